@@ -1,0 +1,35 @@
+// Leftmost and rightmost arrangements of one line's clues against the cells
+// already known, and the cells on which the two agree.
+//
+// A gap array g[0..CLUE_SLOTS-1] encodes one arrangement: g[i] (i < n) is the
+// number of blank cells in front of clue i, not counting the separator that
+// ends the span of clue i-1; g[n] is the number of blank cells after the last
+// span. The entries sum to the line's slack.
+#pragma once
+
+#include <cstdint>
+
+#include "puzzle/puzzle_model.h"
+
+// Deduction results; the sweep names the failing stage by them.
+constexpr int DEDUCE_OK = 0;
+constexpr int DEDUCE_LEFTMOST_FAILED = -1;
+constexpr int DEDUCE_RIGHTMOST_FAILED = -2;
+constexpr int DEDUCE_CONFLICT = -3;
+
+// Packs the clues as early as the known cells allow and writes the gap array
+// into `gaps`. 0 when a fitting arrangement exists, -1 otherwise.
+int place_leftmost(const LineRecord& line, const SolveState& state, int16_t* gaps);
+
+// Packs the clues as late as the known cells allow. 0 or -1 as above.
+int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* gaps);
+
+// One line step: builds both arrangements of the line at `position` of the
+// table and sets every unknown cell on whose run label they agree. Returns
+// DEDUCE_OK, DEDUCE_LEFTMOST_FAILED, DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
+int deduce_line(LineRecord* table, int position, SolveState& state);
+
+// The builders on a line's cells gathered into `line_cells` (position p of the
+// line at line_cells[p]); the public builders gather and call these.
+int place_leftmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);
+int place_rightmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);

@@ -1,0 +1,184 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string temp_dir() {
+  static std::string dir = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerol-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return std::string(buffer.data());
+  }();
+  return dir;
+}
+
+// Runs of one line of a picture: (length, glyph) pairs, blanks dropped.
+std::vector<std::pair<int, char>> runs_of(const std::string& line) {
+  std::vector<std::pair<int, char>> runs;
+  for (size_t i = 0; i < line.size();) {
+    size_t j = i;
+    while (j < line.size() && line[j] == line[i]) ++j;
+    if (line[i] != ' ') runs.emplace_back(static_cast<int>(j - i), line[i]);
+    i = j;
+  }
+  return runs;
+}
+
+}  // namespace
+
+RunResult run_kerol(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (input) {
+      dup2(in_pipe[0], 0);
+    } else {
+      close(0);
+    }
+    close(in_pipe[0]); close(in_pipe[1]);
+    close(out_pipe[0]); close(out_pipe[1]);
+    close(err_pipe[0]); close(err_pipe[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KEROL_BINARY));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KEROL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult result{"", "", -1};
+  size_t written = 0;
+  std::string data = input.value_or("");
+  if (!input || data.empty()) {
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  } else {
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  }
+  int open_fds = 2;
+  while (open_fds > 0 || in_pipe[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_pipe[0] >= 0) fds[n++] = {out_pipe[0], POLLIN, 0};
+    if (err_pipe[0] >= 0) fds[n++] = {err_pipe[0], POLLIN, 0};
+    if (in_pipe[1] >= 0) fds[n++] = {in_pipe[1], POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) break;
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in_pipe[1]) {
+        ssize_t w = write(in_pipe[1], data.data() + written, data.size() - written);
+        if (w > 0) written += static_cast<size_t>(w);
+        if (w < 0 || written == data.size()) {
+          close(in_pipe[1]);
+          in_pipe[1] = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
+      if (r > 0) {
+        (fds[i].fd == out_pipe[0] ? result.out : result.err).append(buffer, static_cast<size_t>(r));
+      } else {
+        close(fds[i].fd);
+        if (fds[i].fd == out_pipe[0]) out_pipe[0] = -1; else err_pipe[0] = -1;
+        --open_fds;
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+std::string write_temp_file(const std::string& content, const std::string& name) {
+  static int counter = 0;
+  std::string dir = temp_dir() + "/" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  mkdir(dir.c_str(), 0700);
+  std::string path = dir + "/" + name;
+  std::ofstream file(path, std::ios::binary);
+  file << content;
+  return path;
+}
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open CP932 failed");
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in_ptr = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
+    iconv_close(cd);
+    throw std::runtime_error("iconv to CP932 failed for: " + utf8);
+  }
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string check_solution(const std::string& puzzle, const std::string& plain_answer) {
+  std::vector<std::vector<std::pair<int, char>>> rows, cols;
+  std::istringstream in(puzzle);
+  std::string line;
+  bool columns = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return "empty line in puzzle";
+    if (line[0] == '#' || line.rfind("color:", 0) == 0) continue;
+    if (line[0] == '/') break;
+    if (line[0] == ':') { columns = true; continue; }
+    std::vector<std::pair<int, char>> clues;
+    std::string token;
+    for (char& ch : line) if (ch == ',' || ch == '\t') ch = ' ';
+    std::istringstream tokens(line);
+    while (tokens >> token) {
+      char glyph = '#';
+      size_t at = 0;
+      if (std::isalpha(static_cast<unsigned char>(token[0]))) { glyph = token[0]; at = 1; }
+      clues.emplace_back(std::atoi(token.c_str() + at), glyph);
+    }
+    (columns ? cols : rows).push_back(clues);
+  }
+  std::vector<std::string> grid;
+  std::istringstream answer(plain_answer);
+  while (std::getline(answer, line) && !line.empty()) grid.push_back(line);
+  if (grid.size() != rows.size()) return "answer has " + std::to_string(grid.size()) + " rows, puzzle " + std::to_string(rows.size());
+  for (size_t y = 0; y < grid.size(); ++y) {
+    if (grid[y].size() != cols.size()) return "row " + std::to_string(y) + " has the wrong width";
+    if (runs_of(grid[y]) != rows[y]) return "row " + std::to_string(y) + " does not match its clues";
+  }
+  for (size_t x = 0; x < cols.size(); ++x) {
+    std::string column;
+    for (const auto& row : grid) column += row[x];
+    if (runs_of(column) != cols[x]) return "column " + std::to_string(x) + " does not match its clues";
+  }
+  return "";
+}
+
+std::string source_path(const std::string& relative) {
+  return std::string(KEROL_SOURCE_DIR) + "/" + relative;
+}

@@ -1,0 +1,34 @@
+// Helpers shared by the tests: running the kerol binary with captured
+// streams, temporary puzzle files, Shift_JIS conversion of expected texts, and
+// an independent check of a solved picture against its clues.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  std::string out;  // bytes written to standard output
+  std::string err;  // bytes written to standard error
+  int status;       // exit status, or 128 + signal number
+};
+
+// Runs the kerol binary with `args`. Standard input receives `input` when
+// given, else it is closed.
+RunResult run_kerol(const std::vector<std::string>& args,
+                    const std::optional<std::string>& input = std::nullopt);
+
+// Writes `content` to a fresh file in a temporary folder and returns its path.
+std::string write_temp_file(const std::string& content, const std::string& name = "puzzle.txt");
+
+// The Shift_JIS (CP932) bytes of a UTF-8 text.
+std::string sjis(const std::string& utf8);
+
+// Parses a puzzle text (clue lines, ':' switch, '#' comments, 'color:' lines,
+// '/' end) independently of the reader and checks that a plain-rendered
+// answer (one text line per row, '#' black, ' ' blank, letters) matches every
+// row and column clue. Returns "" when it does, else a description.
+std::string check_solution(const std::string& puzzle, const std::string& plain_answer);
+
+// Path of a file below the source tree.
+std::string source_path(const std::string& relative);
