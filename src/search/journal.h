@@ -15,8 +15,15 @@ struct ChangeJournal {
 
 extern ChangeJournal journal;
 
-// Records a cell just set at current_level (> 0).
-void journal_push(int32_t cell);
+// Depth of the trial in progress; defined with the sweep.
+extern int32_t current_level;
+
+// Records a cell just set at current_level (> 0); known_cells and the
+// neighbour counts were raised by the caller.
+inline void journal_push(int32_t cell) {
+  journal.journal_cells[journal.journal_top++] = cell;
+  ++journal.journal_counts[current_level];
+}
 
 // Clears every cell recorded at current_level, restoring known_cells and the
 // neighbour counts around each.

@@ -1,0 +1,18 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  // On a terminal every print is written out at once; to a file or pipe both
+  // streams are buffered, and what is left is written at exit, standard
+  // output first.
+  static char error_buffer[BUFSIZ];
+  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
+  const int status = run_kerol(argc, argv);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}

@@ -1,0 +1,83 @@
+#include "output/output.h"
+
+namespace {
+
+// The colour names come from the puzzle file and are written into an
+// unquoted attribute value, so the characters that could end the value or
+// open markup are written as character references. Every other byte is
+// written as it stands.
+void put_color_name(std::FILE* out, const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    switch (*p) {
+      case '&': std::fputs("&amp;", out); break;
+      case '<': std::fputs("&lt;", out); break;
+      case '>': std::fputs("&gt;", out); break;
+      case '"': std::fputs("&quot;", out); break;
+      case '\'': std::fputs("&#39;", out); break;
+      case '`': std::fputs("&#96;", out); break;
+      default: std::putc(*p, out); break;
+    }
+  }
+}
+
+// The marker cell of column or row n (counted from 1): every fifth carries its
+// number modulo 100, the others the edge character.
+void put_marker(std::FILE* out, int n, const char* edge) {
+  if (n % 5 == 0) {
+    std::fprintf(out, "<td>%02d</td>", n % 100);
+  } else {
+    std::fputs(edge, out);
+  }
+}
+
+constexpr const char* COLUMN_EDGE = "<td>\x81\x5C</td>";  // ―
+constexpr const char* ROW_EDGE = "<td>\x81\x62</td>";     // ｜
+
+void put_column_markers(std::FILE* out, int width) {
+  for (int n = 1; n <= width; ++n) put_marker(out, n, COLUMN_EDGE);
+}
+
+// One table cell for `length` neighbouring cells of code `code`.
+void put_run(std::FILE* out, int8_t code, int length) {
+  if (code == CELL_UNKNOWN) {
+    std::fprintf(out, "<td colspan=%d>", length);
+    for (int i = 0; i < length; ++i) std::fputs("\x81\x48", out);  // ？
+    std::fputs("</td>", out);
+  } else {
+    std::fprintf(out, "<td colspan=%d bgcolor=", length);
+    put_color_name(out, color_names[code]);
+    std::fputs(">\x81\x40</td>", out);  // ideographic space
+  }
+}
+
+}  // namespace
+
+// The whole table is one line with no line end; rows have no end tags.
+void print_html(const SolveState& state, std::FILE* out) {
+  std::fputs("<table border=0 cellspacing=0 cellpadding=0><tr><td>\x84\xA1</td>", out);  // ┌
+  put_column_markers(out, state.width);
+  std::fputs("<td>\x84\xA2</td>", out);  // ┐
+
+  for (int n = 1; n <= state.height; ++n) {
+    const int8_t* row = state.cells + (n - 1) * state.width;
+    std::fputs("<tr>", out);
+    put_marker(out, n, ROW_EDGE);
+    int8_t code = row[0];
+    int length = 1;
+    for (int x = 1; x < state.width; ++x) {
+      if (row[x] == code) {
+        ++length;
+      } else {
+        put_run(out, code, length);
+        code = row[x];
+        length = 1;
+      }
+    }
+    put_run(out, code, length);
+    put_marker(out, n, ROW_EDGE);
+  }
+
+  std::fputs("<tr><td>\x84\xA4</td>", out);  // └
+  put_column_markers(out, state.width);
+  std::fputs("<td>\x84\xA3</td></table>", out);  // ┘
+}

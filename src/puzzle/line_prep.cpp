@@ -1,0 +1,101 @@
+#include "puzzle/line_prep.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstdio>
+
+namespace {
+
+// "data format error: 色数不一致 color=%c 横=%d 縦=%d\n" (the colour counts differ)
+constexpr const char* MSG_COLOR_TOTALS =
+    "data format error: \x90\x46\x90\x94\x95\x73\x88\xEA\x92\x76 color=%c \x89\xA1=%d \x8F\x63=%d\n";
+// "data format error: ヒントの数が大き過ぎます " (the line has too many clues)
+constexpr const char* MSG_TOO_MANY_CLUES =
+    "data format error: \x83\x71\x83\x93\x83\x67\x82\xCC\x90\x94\x82\xAA\x91\xE5\x82\xAB\x89\xDF"
+    "\x82\xAC\x82\xDC\x82\xB7 ";
+// "横" (row) and "縦" (column), by orientation.
+constexpr const char* ORIENTATION_NAMES[2] = {"\x89\xA1", "\x8F\x63"};
+
+// Colours met in the clues, in first-met order, with their cell totals.
+struct ColorTotals {
+  int8_t color;
+  int32_t sums[2];  // by orientation: row clues, column clues
+};
+
+// The plain-rendering character of a colour: '#' for black, else its letter.
+char color_glyph(int8_t color) {
+  return color == CELL_BLACK ? '#' : static_cast<char>(color + LETTER_CODE_OFFSET);
+}
+
+}  // namespace
+
+int check_color_totals(const LineRecord* table, const SolveState& state) {
+  if (state.total_cells <= 0) {
+    std::fprintf(stderr, "data format error (square=%d)\n", state.total_cells);
+    return -1;
+  }
+  ColorTotals totals[CELL_CODES];
+  int color_count = 0;
+  int list_index[CELL_CODES];
+  std::fill(std::begin(list_index), std::end(list_index), -1);
+  const int lines = state.width + state.height;
+  for (int i = 0; i < lines; ++i) {
+    const LineRecord& line = table[i];
+    for (int k = 0; k < line.clue_count; ++k) {
+      const int8_t color = line.clues[k].color;
+      if (list_index[color] < 0) {
+        list_index[color] = color_count;
+        totals[color_count++] = ColorTotals{color, {0, 0}};
+      }
+      totals[list_index[color]].sums[line.orientation] += line.clues[k].length;
+    }
+  }
+  for (int c = 0; c < color_count; ++c) {
+    if (totals[c].sums[ORIENT_ROW] != totals[c].sums[ORIENT_COLUMN]) {
+      std::fprintf(stderr, MSG_COLOR_TOTALS, color_glyph(totals[c].color), totals[c].sums[ORIENT_ROW],
+                   totals[c].sums[ORIENT_COLUMN]);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int prepare_lines(LineRecord* table, const SolveState& state) {
+  const int lines = state.width + state.height;
+  for (int i = 0; i < lines; ++i) {
+    LineRecord& line = table[i];
+    // 32 bits hold any total: at most 150 clues of at most 32768 cells each.
+    int32_t remainder = line_length(line, state);
+    for (int k = 0; k < line.clue_count; ++k) {
+      Clue& clue = line.clues[k];
+      remainder -= clue.length;
+      clue.span = clue.length;
+      if (clue.color == line.clues[k + 1].color) {
+        remainder -= 1;
+        clue.span = static_cast<int16_t>(clue.span + 1);
+      }
+    }
+    if (remainder < 0) {
+      std::fputs(MSG_TOO_MANY_CLUES, stderr);
+      std::fprintf(stderr, "%s%d\n", ORIENTATION_NAMES[line.orientation], line.index + 1);
+      return -1;
+    }
+    line.slack = static_cast<int16_t>(remainder);
+    const int n = line.clue_count + line.slack;
+    const int m = std::max<int>(line.clue_count, line.slack);
+    double c = 1.0;
+    for (int j = n; j > m; --j) c = j * c;
+    for (int j = n - m; j >= 2; --j) c = c / j;
+    line.combinations = c;
+  }
+  return 0;
+}
+
+void order_lines(LineRecord* table, SolveState& state) {
+  const int lines = state.width + state.height;
+  std::stable_sort(table, table + lines,
+                   [](const LineRecord& a, const LineRecord& b) { return a.combinations < b.combinations; });
+  for (int i = 0; i < lines; ++i) {
+    state.line_slot[table[i].orientation * state.height + table[i].index] = static_cast<int16_t>(i);
+  }
+}

@@ -1,0 +1,66 @@
+#include "search/sweep.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "line/line_solver.h"
+#include "puzzle/run_options.h"
+
+int32_t current_level = 0;
+int32_t level_limit = 0;
+
+namespace {
+
+// "横" (row) and "縦" (column), by orientation.
+constexpr const char* ORIENTATION_NAMES[2] = {"\x89\xA1", "\x8F\x63"};
+// Failing stage by deduction result r, at entry -r - 1: "前詰め" (packed to
+// the front), "後詰め" (packed to the back), "プログラム" (program).
+constexpr const char* STAGE_NAMES[3] = {
+    "\x91\x4F\x8B\x6C\x82\xDF",
+    "\x8C\xE3\x8B\x6C\x82\xDF",
+    "\x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x80",
+};
+// "data format error: %sで矛盾発生\n" (a contradiction arose in %s)
+constexpr const char* MSG_CONTRADICTION = "data format error: %s\x82\xC5\x96\xB5\x8F\x82\x94\xAD\x90\xB6\n";
+
+void trace_step(const LineRecord& line, const SolveState& state) {
+  char comb[64];
+  format_exponent3(comb, sizeof comb, line.combinations);
+  std::fprintf(stderr, "[step %d] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count, current_level, "duplex",
+               line.orientation, line.index, state.known_cells, state.total_cells, comb);
+}
+
+}  // namespace
+
+int format_exponent3(char* buffer, int size, double value) {
+  char plain[64];
+  std::snprintf(plain, sizeof plain, "%3.3e", value);
+  // The C library writes at least two exponent digits; widen to three.
+  char* e = std::strchr(plain, 'e');
+  if (e != nullptr && (e[1] == '+' || e[1] == '-') && std::strlen(e + 2) == 2) {
+    return std::snprintf(buffer, static_cast<size_t>(size), "%.*s%c0%s", static_cast<int>(e - plain + 1), plain,
+                         e[1], e + 2);
+  }
+  return std::snprintf(buffer, static_cast<size_t>(size), "%s", plain);
+}
+
+int sweep_lines(LineRecord* table, SolveState& state) {
+  const int lines = state.width + state.height;
+  const bool trace = (option_flags & OPT_TRACE) != 0;
+  for (;;) {
+    const int position = first_pending_line(lines);
+    if (position < 0) return 0;
+    ++state.step_count;
+    if (trace) trace_step(table[position], state);
+    ++state.level_stats[current_level][0];
+    const int result = deduce_line(table, position, state);
+    if (result == DEDUCE_OK) continue;
+    if (current_level == 0) {
+      const LineRecord& line = table[position];
+      std::fprintf(stderr, MSG_CONTRADICTION, STAGE_NAMES[-result - 1]);
+      std::fprintf(stderr, "[step %d] %s%d hit=%d/%d\n", state.step_count, ORIENTATION_NAMES[line.orientation],
+                   line.index + 1, state.known_cells, state.total_cells);
+    }
+    return -1;
+  }
+}

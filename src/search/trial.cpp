@@ -1,0 +1,197 @@
+#include "search/trial.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "puzzle/run_options.h"
+#include "search/journal.h"
+#include "search/sweep.h"
+
+namespace {
+
+// Candidate colours of one trial: each colour once, plus CELL_BLANK.
+constexpr int CANDIDATE_SLOTS = 80;
+
+// Storage reused between searches: one open-cell list per search depth (a
+// search at depth d only nests searches at deeper depths), the sort buffer,
+// and the row and column marks of one compaction.
+struct SearchStorage {
+  std::vector<OpenCell> lists[MAX_LEVEL + 1];
+  std::vector<OpenCell> sorted;
+  uint8_t column_marks[MAX_LINES];
+  uint8_t row_marks[MAX_LINES];
+};
+SearchStorage storage;
+
+inline int neighbour_index(const SolveState& state, int32_t cell) {
+  const int y = cell / state.width;
+  // (x + 1) + (y + 1) * (width + 2) with x = cell - y * width
+  return cell + 2 * y + state.width + 3;
+}
+
+// Stable counting sort by the current neighbour count (0 to 4) of each cell.
+void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state) {
+  constexpr int KEYS = 5;
+  int starts[KEYS + 1] = {};
+  for (const OpenCell& entry : list) ++starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)] + 1];
+  for (int key = 0; key < KEYS; ++key) starts[key + 1] += starts[key];
+  std::vector<OpenCell>& sorted = storage.sorted;
+  sorted.resize(list.size());
+  for (const OpenCell& entry : list) {
+    sorted[static_cast<size_t>(starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)]]++)] = entry;
+  }
+  list.swap(sorted);
+}
+
+// The colours that both the row's and the column's clues use, in the order
+// of their first clue in the row, then CELL_BLANK. Returns the count.
+int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* candidates) {
+  uint64_t column_colors = 0;
+  for (int k = 0; k < column.clue_count; ++k) column_colors |= uint64_t{1} << column.clues[k].color;
+  uint64_t taken = 0;
+  int count = 0;
+  for (int k = 0; k < row.clue_count; ++k) {
+    const uint64_t bit = uint64_t{1} << row.clues[k].color;
+    if ((column_colors & bit) != 0 && (taken & bit) == 0) {
+      taken |= bit;
+      candidates[count++] = row.clues[k].color;
+    }
+  }
+  candidates[count++] = CELL_BLANK;
+  return count;
+}
+
+void set_cell(SolveState& state, int32_t cell, int8_t value, int row_slot, int column_slot, LineRecord* table) {
+  state.cells[cell] = value;
+  mark_line_pending(table, row_slot);
+  mark_line_pending(table, column_slot);
+}
+
+// Removes the known cells from the list, keeping order, and clears the
+// `tried` flag of the first m - 1 entries that stood before the fixed one
+// (m of them remain) when their row or column lost a cell.
+void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const SolveState& state) {
+  std::memset(storage.column_marks, 0, static_cast<size_t>(state.width));
+  std::memset(storage.row_marks, 0, static_cast<size_t>(state.height));
+  size_t kept = 0;
+  size_t kept_before_fixed = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int32_t cell = list[i].cell_index;
+    if (state.cells[cell] != CELL_UNKNOWN) {
+      storage.column_marks[cell % state.width] = 1;
+      storage.row_marks[cell / state.width] = 1;
+      continue;
+    }
+    if (i < fixed_position) ++kept_before_fixed;
+    list[kept++] = list[i];
+  }
+  list.resize(kept);
+  for (size_t i = 0; i + 1 < kept_before_fixed; ++i) {
+    const int32_t cell = list[i].cell_index;
+    if (storage.column_marks[cell % state.width] != 0 || storage.row_marks[cell / state.width] != 0) {
+      list[i].tried = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int search_cells(LineRecord* table, SolveState& state) {
+  std::vector<OpenCell>& list = storage.lists[current_level];
+  list.clear();
+  list.reserve(static_cast<size_t>(state.total_cells - state.known_cells));
+  for (int32_t cell = 0; cell < state.total_cells; ++cell) {
+    if (state.cells[cell] == CELL_UNKNOWN) list.push_back(OpenCell{cell, 0});
+  }
+  const bool trace = (option_flags & OPT_TRACE) != 0;
+  for (;;) {
+    if (list.empty()) return 0;
+    sort_by_neighbours(list, state);
+    size_t fixed_position = list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+      OpenCell& entry = list[i];
+      const int32_t cell = entry.cell_index;
+      if (entry.tried != 0 || state.cells[cell] != CELL_UNKNOWN) continue;
+      ++state.step_count;
+      if (trace) {
+        std::fprintf(stderr, "[step %d] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count, current_level, "2Dhypo",
+                     cell % state.width, cell / state.width, state.known_cells, state.total_cells,
+                     state.neighbour_counts[neighbour_index(state, cell)]);
+      }
+      ++state.level_stats[current_level][1];
+      const int result = try_cell(table, state, cell);
+      if (state.known_cells == state.total_cells) return 0;
+      if (result != 0) {
+        entry.tried = 1;
+        continue;
+      }
+      if (current_level > 0) journal_push(cell);
+      if (sweep_lines(table, state) != 0) return -1;
+      if (state.known_cells == state.total_cells) return 0;
+      fixed_position = i;
+      break;
+    }
+    if (fixed_position == list.size()) return 0;  // a whole scan fixed nothing
+    compact_after_fix(list, fixed_position, state);
+  }
+}
+
+int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
+  const int depth = ++current_level;
+  const int x = cell_index % state.width;
+  const int y = cell_index / state.width;
+  const int row_slot = state.line_slot[y];
+  const int column_slot = state.line_slot[state.height + x];
+
+  ++state.known_cells;
+  add_to_neighbours(state, cell_index, +1);
+
+  int8_t candidates[CANDIDATE_SLOTS];
+  const int count = candidate_colors(table[row_slot], table[column_slot], candidates);
+  int8_t survivor = CELL_UNKNOWN;
+  bool two_survivors = false;
+  int result = 0;
+  for (int c = 0; c < count; ++c) {
+    const int8_t candidate = candidates[c];
+    if (c == count - 1 && survivor == CELL_UNKNOWN) {
+      survivor = candidate;  // every other colour failed: no test needed
+      break;
+    }
+    set_cell(state, cell_index, candidate, row_slot, column_slot, table);
+    if (sweep_lines(table, state) != 0) {
+      journal_undo_level(state);
+      continue;
+    }
+    if (state.known_cells == state.total_cells) goto done;  // keep the completed grid
+    if (depth < level_limit) {
+      if (search_cells(table, state) != 0) {
+        journal_undo_level(state);
+        continue;
+      }
+      if (state.known_cells == state.total_cells) goto done;
+    }
+    journal_undo_level(state);
+    if (survivor != CELL_UNKNOWN) {
+      two_survivors = true;
+      break;
+    }
+    survivor = candidate;
+  }
+  if (two_survivors) {
+    state.cells[cell_index] = CELL_UNKNOWN;
+    --state.known_cells;
+    add_to_neighbours(state, cell_index, -1);
+    result = -1;
+  } else {
+    set_cell(state, cell_index, survivor, row_slot, column_slot, table);
+  }
+done:
+  --current_level;
+  return result;
+}
+
+void release_search_storage() {
+  for (auto& list : storage.lists) std::vector<OpenCell>().swap(list);
+  std::vector<OpenCell>().swap(storage.sorted);
+}
