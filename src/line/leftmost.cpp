@@ -10,7 +10,8 @@
 int place_leftmost_on(const LineRecord& line, const int8_t* cells, int /*length*/, int16_t* g) {
   const int n = line.clue_count;
   const Clue* clues = line.clues;
-  std::memset(g, 0, CLUE_SLOTS * sizeof(int16_t));
+  // Entries beyond n are never written by any build, so they are still 0.
+  std::memset(g, 0, static_cast<size_t>(n + 1) * sizeof(int16_t));
   g[n] = line.slack;
   int stretch[CLUE_SLOTS];
   stretch[0] = 0;
