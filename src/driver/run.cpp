@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "line/line_cache.h"
 #include "output/output.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_reader.h"
@@ -87,17 +88,21 @@ void reset_run_state() {
 
 int run_puzzle(std::FILE* input, const char* name) {
   int32_t line_counts[2] = {0, 0};
+  const bool from_stdin = input == stdin;
   const int read_result = read_puzzle(input, line_table, line_counts);
   if (input != stdin) {
     std::fclose(input);
   } else {
     std::fclose(stdin);
   }
-  if (read_result == READ_STREAM_ERROR) {
+  // A named input that cannot be read (a directory, say) is one that cannot
+  // be opened. Standard input is never opened: when reading it fails (it is
+  // closed, say), its data simply ends there, as at end of file.
+  if (read_result == READ_STREAM_ERROR && !from_stdin) {
     std::fprintf(stderr, "open error[%s]\n", name);
     return 2;
   }
-  if (read_result != 0) return 2;
+  if (read_result != 0 && read_result != READ_STREAM_ERROR) return 2;
 
   SolveState& state = solve_state;
   state.total_cells = line_counts[ORIENT_ROW] * line_counts[ORIENT_COLUMN];
@@ -111,12 +116,14 @@ int run_puzzle(std::FILE* input, const char* name) {
 
   RunStorage storage;
   int status;
+  line_cache_enable(true);
   try {
     status = solve(state, storage);
   } catch (const std::bad_alloc&) {
     std::fputs("memory allocation error\n", stderr);
     status = 2;
   }
+  line_cache_enable(false);
   release_search_storage();
   state.cells = nullptr;
   state.neighbour_counts = nullptr;

@@ -1,7 +1,48 @@
+#include <cstring>
+
+#include "line/line_cache.h"
 #include "line/line_cells.h"
 #include "line/line_solver.h"
 #include "search/journal.h"
 #include "search/sweep.h"
+
+namespace {
+
+// Where a deduction writes: the cell index of position p is first_cell +
+// p * cell_step; the crossing line of position p is found at line_slot
+// [crossing_base + p].
+struct LineWriter {
+  LineRecord* table;
+  SolveState& state;
+  int32_t first_cell;
+  int32_t cell_step;
+  int crossing_base;
+
+  LineWriter(LineRecord* t, SolveState& s, const LineRecord& line)
+      : table(t),
+        state(s),
+        first_cell(line.orientation == ORIENT_ROW ? line.index * s.width : line.index),
+        cell_step(line.orientation == ORIENT_ROW ? 1 : s.width),
+        crossing_base(line.orientation == ORIENT_ROW ? s.height : 0) {}
+
+  // Sets an unknown cell: the cell, known_cells, the four neighbour counts,
+  // the crossing line pending, and the journal inside a trial.
+  void set(int p, int8_t value) const {
+    const int32_t cell = first_cell + p * cell_step;
+    state.cells[cell] = value;
+    ++state.known_cells;
+    add_to_neighbours(state, cell, +1);
+    mark_line_pending(table, state.line_slot[crossing_base + p]);
+    if (current_level > 0) journal_push(cell);
+  }
+};
+
+// The cells a deduction set, in order.
+struct SetList {
+  uint16_t positions[MAX_LINES];
+  int8_t values[MAX_LINES];
+  int count = 0;
+};
 
 // Where the run labels of the two arrangements agree. Label i + 1 covers
 // clue i; label -(i + 1) covers the blanks in front of clue i together with
@@ -10,33 +51,11 @@
 // the agreeing stretches are, for i = 0 .. n:
 //   blanks  [ER(i-1), SL(i))        with ER(-1) = 0 and SL(n) = L,
 //   clue i  [SR(i), SL(i) + length)  for i < n,
-// where ER(i-1) is the end of clue i-1's cells (its separator belongs to the
-// blanks that follow) in the
-// rightmost arrangement. Walking these stretches visits exactly the positions
+// where ER(i-1) = SR(i-1) + length of clue i-1: its separator belongs to the
+// blanks that follow. Walking these stretches visits exactly the positions
 // whose labels agree, in ascending order, without building label arrays.
-int deduce_line(LineRecord* table, int position, SolveState& state) {
-  LineRecord& line = table[position];
-  int8_t cells[MAX_LINES];
-  const int length = gather_line_cells(line, state, cells);
-
-  if (place_leftmost_on(line, cells, length, line.left_gaps) != 0) {
-    set_line_status(table, position, LINE_CONTRADICTION);
-    return DEDUCE_LEFTMOST_FAILED;
-  }
-  if (place_rightmost_on(line, cells, length, line.right_gaps) != 0) {
-    set_line_status(table, position, LINE_CONTRADICTION);
-    return DEDUCE_RIGHTMOST_FAILED;
-  }
-
-  const bool is_row = line.orientation == ORIENT_ROW;
-  const int width = state.width;
-  // Cell index of position p: p + index * width for a row, index + p * width
-  // for a column; the crossing line of position p is column p or row p.
-  const int32_t first_cell = is_row ? line.index * width : line.index;
-  const int32_t cell_step = is_row ? 1 : width;
-  const int crossing_base = is_row ? state.height : 0;
-
-  // Sets the agreed value of positions [from, to); false on a conflict.
+int intersect(const LineRecord& line, const int8_t* cells, int length, const LineWriter& writer, SetList& sets,
+              int8_t* status) {
   auto force = [&](int from, int to, int8_t value) {
     for (int p = from; p < to; ++p) {
       const int8_t known = cells[p];
@@ -44,16 +63,12 @@ int deduce_line(LineRecord* table, int position, SolveState& state) {
         if (known != value) return false;
         continue;
       }
-      const int32_t cell = first_cell + p * cell_step;
-      state.cells[cell] = value;
-      ++state.known_cells;
-      add_to_neighbours(state, cell, +1);
-      mark_line_pending(table, state.line_slot[crossing_base + p]);
-      if (current_level > 0) journal_push(cell);
+      writer.set(p, value);
+      sets.positions[sets.count] = static_cast<uint16_t>(p);
+      sets.values[sets.count++] = value;
     }
     return true;
   };
-
   const int n = line.clue_count;
   const int16_t* left = line.left_gaps;
   const int16_t* right = line.right_gaps;
@@ -80,6 +95,70 @@ int deduce_line(LineRecord* table, int position, SolveState& state) {
     right_end = right_start + clue.length;
     right_start += clue.span;
   }
-  set_line_status(table, position, agreed == length ? LINE_COMPLETE : LINE_PARTIAL);
+  *status = agreed == length ? LINE_COMPLETE : LINE_PARTIAL;
   return DEDUCE_OK;
+}
+
+// The deduction proper; `sets` and `status` record what it did.
+int build_and_intersect(LineRecord& line, const int8_t* cells, int length, const LineWriter& writer, SetList& sets,
+                        int8_t* status) {
+  if (place_leftmost_on(line, cells, length, line.left_gaps) != 0) {
+    *status = LINE_CONTRADICTION;
+    return DEDUCE_LEFTMOST_FAILED;
+  }
+  if (place_rightmost_on(line, cells, length, line.right_gaps) != 0) {
+    *status = LINE_CONTRADICTION;
+    return DEDUCE_RIGHTMOST_FAILED;
+  }
+  return intersect(line, cells, length, writer, sets, status);
+}
+
+// Replays a stored outcome: the same gap arrays, the same cells set in the
+// same order, the same status and result.
+int replay(LineRecord& line, const LineOutcome& outcome, const LineWriter& writer) {
+  const size_t gap_bytes = outcome.gap_count * sizeof(int16_t);
+  std::memcpy(line.left_gaps, outcome.left_gaps, gap_bytes);
+  if (outcome.right_gaps != nullptr) std::memcpy(line.right_gaps, outcome.right_gaps, gap_bytes);
+  for (int i = 0; i < outcome.set_count; ++i) writer.set(outcome.set_positions[i], outcome.set_values[i]);
+  return outcome.result;
+}
+
+}  // namespace
+
+int deduce_line(LineRecord* table, int position, SolveState& state) {
+  LineRecord& line = table[position];
+  int8_t cells[MAX_LINES];
+  const int length = gather_line_cells(line, state, cells);
+  const LineWriter writer(table, state, line);
+  int8_t status = LINE_PENDING;
+  int result;
+
+  // Outcomes are memorised inside trials only, where undone trials bring
+  // lines back to states they had before; depth-0 work never repeats.
+  if (current_level > 0 && line_cache_enabled()) {
+    const uint64_t hash = line_cache_hash(position, cells, length);
+    LineOutcome outcome;
+    if (line_cache_find(position, cells, length, hash, &outcome)) {
+      result = replay(line, outcome, writer);
+      status = outcome.status;
+    } else {
+      SetList sets;
+      result = build_and_intersect(line, cells, length, writer, sets, &status);
+      outcome.result = static_cast<int8_t>(result);
+      outcome.status = status;
+      outcome.gap_count = static_cast<uint16_t>(line.clue_count + 1);
+      outcome.set_count = static_cast<uint16_t>(sets.count);
+      outcome.left_gaps = line.left_gaps;
+      outcome.right_gaps = result == DEDUCE_LEFTMOST_FAILED ? nullptr : line.right_gaps;
+      outcome.set_positions = sets.positions;
+      outcome.set_values = sets.values;
+      line_cache_store(position, cells, length, hash, outcome);
+    }
+  } else {
+    SetList sets;
+    result = build_and_intersect(line, cells, length, writer, sets, &status);
+  }
+  // A conflict (-3) leaves the line's status as it was.
+  if (result != DEDUCE_CONFLICT) set_line_status(table, position, status);
+  return result;
 }
