@@ -88,21 +88,15 @@ void reset_run_state() {
 
 int run_puzzle(std::FILE* input, const char* name) {
   int32_t line_counts[2] = {0, 0};
-  const bool from_stdin = input == stdin;
   const int read_result = read_puzzle(input, line_table, line_counts);
-  if (input != stdin) {
-    std::fclose(input);
-  } else {
-    std::fclose(stdin);
-  }
-  // A named input that cannot be read (a directory, say) is one that cannot
-  // be opened. Standard input is never opened: when reading it fails (it is
-  // closed, say), its data simply ends there, as at end of file.
-  if (read_result == READ_STREAM_ERROR && !from_stdin) {
+  std::fclose(input);  // standard input too
+  // An input whose reading fails (a directory, a closed standard input) is
+  // one that cannot be opened; it must not pass as a short puzzle.
+  if (read_result == READ_STREAM_ERROR) {
     std::fprintf(stderr, "open error[%s]\n", name);
     return 2;
   }
-  if (read_result != 0 && read_result != READ_STREAM_ERROR) return 2;
+  if (read_result != 0) return 2;
 
   SolveState& state = solve_state;
   state.total_cells = line_counts[ORIENT_ROW] * line_counts[ORIENT_COLUMN];

@@ -127,8 +127,9 @@ int replay(LineRecord& line, const LineOutcome& outcome, const LineWriter& write
 
 int deduce_line(LineRecord* table, int position, SolveState& state) {
   LineRecord& line = table[position];
-  int8_t cells[MAX_LINES];
+  alignas(8) int8_t cells[MAX_LINES + 8];
   const int length = gather_line_cells(line, state, cells);
+  std::memset(cells + length, 0, 8);  // whole words for the hash
   const LineWriter writer(table, state, line);
   int8_t status = LINE_PENDING;
   int result;

@@ -44,8 +44,7 @@ int place_leftmost_on(const LineRecord& line, const int8_t* cells, int /*length*
     // Stretch check: the blanks in front of clue k (after the last clue for k = n).
     const int stretch_start = stretch[k];
     const int start = stretch_start + g[k];
-    int p = stretch_start;
-    while (p < start && !is_coloured(cells[p])) ++p;
+    int p = find_coloured(cells, stretch_start, start);
     if (p < start) {
       const int j = clue_before(k, cells[p]);
       if (j < 0 || !pull(j, p)) return -1;
@@ -56,10 +55,9 @@ int place_leftmost_on(const LineRecord& line, const int8_t* cells, int /*length*
     // Body check.
     const Clue& clue = clues[k];
     const int end = start + clue.length;
-    bool restart = false;
-    for (p = start; p < end; ++p) {
+    p = find_mismatch(cells, start, end, clue.color);
+    if (p < end) {
       const int8_t v = cells[p];
-      if (v == CELL_UNKNOWN || v == clue.color) continue;
       if (v == CELL_BLANK) {
         // Move clue k past p: it then starts at p + 1.
         const int shift = p - start + 1;
@@ -70,10 +68,8 @@ int place_leftmost_on(const LineRecord& line, const int8_t* cells, int /*length*
         const int j = clue_before(k, v);
         if (j < 0 || !pull(j, p)) return -1;
       }
-      restart = true;
-      break;
+      continue;
     }
-    if (restart) continue;
 
     // Separator check: a coloured separator pulls the nearest clue of its
     // colour at or before k, clue k itself included.
@@ -88,7 +84,7 @@ int place_leftmost_on(const LineRecord& line, const int8_t* cells, int /*length*
 }
 
 int place_leftmost(const LineRecord& line, const SolveState& state, int16_t* gaps) {
-  int8_t cells[MAX_LINES];
+  int8_t cells[LINE_BUFFER];
   const int length = gather_line_cells(line, state, cells);
   return place_leftmost_on(line, cells, length, gaps);
 }

@@ -35,7 +35,9 @@ bool line_cache_find(int position, const int8_t* cells, int length, uint64_t has
 // emptied and refilled from the next deductions).
 void line_cache_store(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome);
 
-// Hash of a line's cells and its table position.
+// Hash of a line's cells and its table position. The cells are read in whole
+// 8-byte words: the caller's buffer holds zero bytes after the last cell up
+// to the next multiple of 8.
 uint64_t line_cache_hash(int position, const int8_t* cells, int length);
 
 // Counters for measurement: lookups and hits since the memo was enabled.

@@ -43,8 +43,7 @@ int place_rightmost_on(const LineRecord& line, const int8_t* cells, int length, 
     // Stretch check: the blanks after clue k (in front of clue 0 for k = -1).
     const int stretch_end = starts[k + 1];
     const int after = stretch_end - g[k + 1];  // E(k)
-    int p = after;
-    while (p < stretch_end && !is_coloured(cells[p])) ++p;
+    int p = find_coloured(cells, after, stretch_end);
     if (p < stretch_end) {
       const int j = clue_after(k, cells[p]);
       if (j < 0 || !push(j, p)) return -1;
@@ -64,10 +63,9 @@ int place_rightmost_on(const LineRecord& line, const int8_t* cells, int length, 
 
     // Body check.
     const int end = start + clue.length;
-    bool restart = false;
-    for (p = start; p < end; ++p) {
+    p = find_mismatch(cells, start, end, clue.color);
+    if (p < end) {
       const int8_t v = cells[p];
-      if (v == CELL_UNKNOWN || v == clue.color) continue;
       if (v == CELL_BLANK) {
         // Move clue k back before p: it then ends at p - 1.
         const int shift = end - p;
@@ -78,17 +76,15 @@ int place_rightmost_on(const LineRecord& line, const int8_t* cells, int length, 
         const int j = clue_after(k, v);
         if (j < 0 || !push(j, p)) return -1;
       }
-      restart = true;
-      break;
+      continue;
     }
-    if (restart) continue;
     starts[k] = start;
     --k;
   }
 }
 
 int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* gaps) {
-  int8_t cells[MAX_LINES];
+  int8_t cells[LINE_BUFFER];
   const int length = gather_line_cells(line, state, cells);
   return place_rightmost_on(line, cells, length, gaps);
 }
