@@ -20,6 +20,7 @@ SolveState solve_state;
 // The grids of one run; released when the run returns.
 struct RunStorage {
   std::vector<int8_t> cells;
+  std::vector<int8_t> column_cells;  // column-major mirror for the line solver
   std::vector<uint8_t> neighbour_counts;
   std::vector<int32_t> journal_cells;
 };
@@ -27,10 +28,13 @@ struct RunStorage {
 void create_grids(SolveState& state, RunStorage& storage) {
   const int width = state.width;
   const int height = state.height;
-  storage.cells.assign(static_cast<size_t>(state.total_cells), CELL_UNKNOWN);
+  // Eight bytes beyond the last cell let the line solver read whole words.
+  storage.cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
+  storage.column_cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
   storage.neighbour_counts.assign(static_cast<size_t>((width + 2) * (height + 2)), 0);
   state.cells = storage.cells.data();
   state.neighbour_counts = storage.neighbour_counts.data();
+  attach_grid_mirror(state, storage.column_cells.data());
   // Every side on the picture's edge counts as a known neighbour: the top
   // row, the bottom row, the left column, the right column, in that order.
   auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * (width + 2)]; };
@@ -119,6 +123,7 @@ int run_puzzle(std::FILE* input, const char* name) {
   }
   line_cache_enable(false);
   release_search_storage();
+  attach_grid_mirror(state, nullptr);
   state.cells = nullptr;
   state.neighbour_counts = nullptr;
   journal.journal_cells = nullptr;

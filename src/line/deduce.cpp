@@ -8,12 +8,13 @@
 
 namespace {
 
-// Where a deduction writes: the cell index of position p is first_cell +
-// p * cell_step; the crossing line of position p is found at line_slot
-// [crossing_base + p].
+// Where a deduction writes: position p of the line is cell (x, y) with x = p
+// for a row and y = p for a column; its crossing line is column p or row p.
 struct LineWriter {
   LineRecord* table;
   SolveState& state;
+  bool is_row;
+  int index;
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
@@ -21,17 +22,21 @@ struct LineWriter {
   LineWriter(LineRecord* t, SolveState& s, const LineRecord& line)
       : table(t),
         state(s),
-        first_cell(line.orientation == ORIENT_ROW ? line.index * s.width : line.index),
-        cell_step(line.orientation == ORIENT_ROW ? 1 : s.width),
-        crossing_base(line.orientation == ORIENT_ROW ? s.height : 0) {}
+        is_row(line.orientation == ORIENT_ROW),
+        index(line.index),
+        first_cell(is_row ? line.index * s.width : line.index),
+        cell_step(is_row ? 1 : s.width),
+        crossing_base(is_row ? s.height : 0) {}
 
   // Sets an unknown cell: the cell, known_cells, the four neighbour counts,
   // the crossing line pending, and the journal inside a trial.
   void set(int p, int8_t value) const {
     const int32_t cell = first_cell + p * cell_step;
-    state.cells[cell] = value;
+    const int x = is_row ? p : index;
+    const int y = is_row ? index : p;
+    write_cell(state, cell, x, y, value);
     ++state.known_cells;
-    add_to_neighbours(state, cell, +1);
+    add_to_neighbours(state, x, y, +1);
     mark_line_pending(table, state.line_slot[crossing_base + p]);
     if (current_level > 0) journal_push(cell);
   }
@@ -54,6 +59,7 @@ struct SetList {
 // where ER(i-1) = SR(i-1) + length of clue i-1: its separator belongs to the
 // blanks that follow. Walking these stretches visits exactly the positions
 // whose labels agree, in ascending order, without building label arrays.
+// `cells` may be the live line: each position is read before it is written.
 int intersect(const LineRecord& line, const int8_t* cells, int length, const LineWriter& writer, SetList& sets,
               int8_t* status) {
   auto force = [&](int from, int to, int8_t value) {
@@ -114,12 +120,17 @@ int build_and_intersect(LineRecord& line, const int8_t* cells, int length, const
 }
 
 // Replays a stored outcome: the same gap arrays, the same cells set in the
-// same order, the same status and result.
-int replay(LineRecord& line, const LineOutcome& outcome, const LineWriter& writer) {
-  const size_t gap_bytes = outcome.gap_count * sizeof(int16_t);
-  std::memcpy(line.left_gaps, outcome.left_gaps, gap_bytes);
-  if (outcome.right_gaps != nullptr) std::memcpy(line.right_gaps, outcome.right_gaps, gap_bytes);
-  for (int i = 0; i < outcome.set_count; ++i) writer.set(outcome.set_positions[i], outcome.set_values[i]);
+// same order, the same result.
+template <typename Gap, typename Position>
+int replay(LineRecord& line, const StoredOutcome& outcome, const LineWriter& writer) {
+  const auto* left = static_cast<const Gap*>(outcome.left_gaps);
+  for (int i = 0; i < outcome.gap_count; ++i) line.left_gaps[i] = static_cast<int16_t>(left[i]);
+  if (outcome.has_right) {
+    const auto* right = static_cast<const Gap*>(outcome.right_gaps);
+    for (int i = 0; i < outcome.gap_count; ++i) line.right_gaps[i] = static_cast<int16_t>(right[i]);
+  }
+  const auto* positions = static_cast<const Position*>(outcome.set_positions);
+  for (int i = 0; i < outcome.set_count; ++i) writer.set(positions[i], outcome.set_values[i]);
   return outcome.result;
 }
 
@@ -127,9 +138,9 @@ int replay(LineRecord& line, const LineOutcome& outcome, const LineWriter& write
 
 int deduce_line(LineRecord* table, int position, SolveState& state) {
   LineRecord& line = table[position];
-  alignas(8) int8_t cells[MAX_LINES + 8];
-  const int length = gather_line_cells(line, state, cells);
-  std::memset(cells + length, 0, 8);  // whole words for the hash
+  int8_t buffer[LINE_BUFFER];
+  int length;
+  const int8_t* cells = line_cells(line, state, buffer, &length);
   const LineWriter writer(table, state, line);
   int8_t status = LINE_PENDING;
   int result;
@@ -138,13 +149,18 @@ int deduce_line(LineRecord* table, int position, SolveState& state) {
   // lines back to states they had before; depth-0 work never repeats.
   if (current_level > 0 && line_cache_enabled()) {
     const uint64_t hash = line_cache_hash(position, cells, length);
-    LineOutcome outcome;
-    if (line_cache_find(position, cells, length, hash, &outcome)) {
-      result = replay(line, outcome, writer);
-      status = outcome.status;
+    StoredOutcome stored;
+    if (line_cache_find(position, cells, length, hash, &stored)) {
+      result = stored.narrow ? replay<uint8_t, uint8_t>(line, stored, writer)
+                             : replay<int16_t, uint16_t>(line, stored, writer);
+      status = stored.status;
     } else {
+      // The key is the line as it was before this deduction set any cell.
+      int8_t key[LINE_BUFFER];
+      std::memcpy(key, cells, static_cast<size_t>(length) + 8);
       SetList sets;
-      result = build_and_intersect(line, cells, length, writer, sets, &status);
+      result = build_and_intersect(line, key, length, writer, sets, &status);
+      LineOutcome outcome;
       outcome.result = static_cast<int8_t>(result);
       outcome.status = status;
       outcome.gap_count = static_cast<uint16_t>(line.clue_count + 1);
@@ -153,7 +169,7 @@ int deduce_line(LineRecord* table, int position, SolveState& state) {
       outcome.right_gaps = result == DEDUCE_LEFTMOST_FAILED ? nullptr : line.right_gaps;
       outcome.set_positions = sets.positions;
       outcome.set_values = sets.values;
-      line_cache_store(position, cells, length, hash, outcome);
+      line_cache_store(position, key, length, hash, outcome);
     }
   } else {
     SetList sets;

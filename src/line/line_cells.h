@@ -61,6 +61,12 @@ inline int find_mismatch(const int8_t* cells, int from, int to, int8_t color) {
       [color](int8_t v) { return v != CELL_UNKNOWN && v != color; });
 }
 
+// The line's cells as one contiguous run, position 0 first: the row in the
+// grid, the column in the grid's column-major mirror. Without a mirror the
+// line is copied into `buffer` (LINE_BUFFER bytes). Either way the 7 bytes
+// after the last cell are readable, as whole-word scans need.
+inline const int8_t* line_cells(const LineRecord& line, const SolveState& state, int8_t* buffer, int* length);
+
 // Copies the line's cells, position 0 first, into `out`; returns the length.
 inline int gather_line_cells(const LineRecord& line, const SolveState& state, int8_t* out) {
   if (line.orientation == ORIENT_ROW) {
@@ -71,4 +77,18 @@ inline int gather_line_cells(const LineRecord& line, const SolveState& state, in
   const int8_t* column = state.cells + line.index;
   for (int p = 0; p < state.height; ++p) out[p] = column[p * state.width];
   return state.height;
+}
+
+inline const int8_t* line_cells(const LineRecord& line, const SolveState& state, int8_t* buffer, int* length) {
+  if (grid_mirror.column_cells == nullptr) {
+    *length = gather_line_cells(line, state, buffer);
+    std::memset(buffer + *length, 0, 8);
+    return buffer;
+  }
+  if (line.orientation == ORIENT_ROW) {
+    *length = state.width;
+    return state.cells + line.index * state.width;
+  }
+  *length = state.height;
+  return grid_mirror.column_cells + line.index * state.height;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 LineRecord line_table[LINE_TABLE_SIZE];
+GridMirror grid_mirror;
 char color_names[CELL_CODES][COLOR_NAME_SIZE];
 
 namespace {
@@ -66,7 +67,13 @@ void sync_pending_lines(const LineRecord* table, int count) {
   }
 }
 
+void attach_grid_mirror(const SolveState& state, int8_t* column_cells) {
+  grid_mirror.column_cells = column_cells;
+  grid_mirror.row_reciprocal = state.width > 0 ? ((uint64_t{1} << 32) + state.width - 1) / state.width : 0;
+}
+
 void reset_puzzle_model() {
+  grid_mirror = GridMirror{nullptr, 0};
   std::memset(line_table, 0, sizeof line_table);
   std::memset(pending_set, 0, sizeof pending_set);
   set_default_color_names();

@@ -101,16 +101,50 @@ inline int line_length(const LineRecord& line, const SolveState& state) {
 // state at program start (all zero, default names).
 void reset_puzzle_model();
 
-// Neighbour-count bookkeeping of one cell at cell index `cell` going from
-// unknown to known (+1) or back (-1): the entries of its four orthogonal
-// neighbours, right, left, below and above, in the bordered grid.
-inline void add_to_neighbours(SolveState& state, int32_t cell, int delta) {
+// A column-major mirror of the cell grid, kept in step with `cells` by
+// write_cell: column x occupies column_cells[x * height .. x * height + height - 1],
+// so that the line solver reads a column as one contiguous run, like a row.
+// nullptr when no mirror exists (the solver then reads columns strided).
+struct GridMirror {
+  int8_t* column_cells;
+  uint64_t row_reciprocal;  // ceil(2^32 / width): row of a cell by one multiply
+};
+extern GridMirror grid_mirror;
+
+// Sets up the mirror for `state` (column_cells may be nullptr).
+void attach_grid_mirror(const SolveState& state, int8_t* column_cells);
+
+// Row of cell index `cell` (cell / width). Exact for every index of a picture
+// of at most 300 x 300 cells, as cell * width stays far below 2^32.
+inline int cell_row(const SolveState& state, int32_t cell) {
+  if (grid_mirror.row_reciprocal != 0) {
+    return static_cast<int>((static_cast<uint64_t>(cell) * grid_mirror.row_reciprocal) >> 32);
+  }
+  return cell / state.width;
+}
+
+// Writes a cell code into the grid and its mirror.
+inline void write_cell(SolveState& state, int32_t cell, int x, int y, int8_t value) {
+  state.cells[cell] = value;
+  if (grid_mirror.column_cells != nullptr) grid_mirror.column_cells[x * state.height + y] = value;
+}
+inline void write_cell(SolveState& state, int32_t cell, int8_t value) {
+  const int y = cell_row(state, cell);
+  write_cell(state, cell, cell - y * state.width, y, value);
+}
+
+// Neighbour-count bookkeeping of cell (x, y) going from unknown to known
+// (+1) or back (-1): the entries of its four orthogonal neighbours, right,
+// left, below and above, in the bordered grid.
+inline void add_to_neighbours(SolveState& state, int x, int y, int delta) {
   const int stride = state.width + 2;
-  const int x = cell % state.width;
-  const int y = cell / state.width;
   uint8_t* centre = state.neighbour_counts + (x + 1) + (y + 1) * stride;
   centre[1] = static_cast<uint8_t>(centre[1] + delta);
   centre[-1] = static_cast<uint8_t>(centre[-1] + delta);
   centre[stride] = static_cast<uint8_t>(centre[stride] + delta);
   centre[-stride] = static_cast<uint8_t>(centre[-stride] + delta);
+}
+inline void add_to_neighbours(SolveState& state, int32_t cell, int delta) {
+  const int y = cell_row(state, cell);
+  add_to_neighbours(state, cell - y * state.width, y, delta);
 }

@@ -25,7 +25,7 @@ struct SearchStorage {
 SearchStorage storage;
 
 inline int neighbour_index(const SolveState& state, int32_t cell) {
-  const int y = cell / state.width;
+  const int y = cell_row(state, cell);
   // (x + 1) + (y + 1) * (width + 2) with x = cell - y * width
   return cell + 2 * y + state.width + 3;
 }
@@ -63,7 +63,7 @@ int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* ca
 }
 
 void set_cell(SolveState& state, int32_t cell, int8_t value, int row_slot, int column_slot, LineRecord* table) {
-  state.cells[cell] = value;
+  write_cell(state, cell, value);
   mark_line_pending(table, row_slot);
   mark_line_pending(table, column_slot);
 }
@@ -139,13 +139,13 @@ int search_cells(LineRecord* table, SolveState& state) {
 
 int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
   const int depth = ++current_level;
-  const int x = cell_index % state.width;
-  const int y = cell_index / state.width;
+  const int y = cell_row(state, cell_index);
+  const int x = cell_index - y * state.width;
   const int row_slot = state.line_slot[y];
   const int column_slot = state.line_slot[state.height + x];
 
   ++state.known_cells;
-  add_to_neighbours(state, cell_index, +1);
+  add_to_neighbours(state, x, y, +1);
 
   int8_t candidates[CANDIDATE_SLOTS];
   const int count = candidate_colors(table[row_slot], table[column_slot], candidates);
@@ -179,9 +179,9 @@ int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
     survivor = candidate;
   }
   if (two_survivors) {
-    state.cells[cell_index] = CELL_UNKNOWN;
+    write_cell(state, cell_index, x, y, CELL_UNKNOWN);
     --state.known_cells;
-    add_to_neighbours(state, cell_index, -1);
+    add_to_neighbours(state, x, y, -1);
     result = -1;
   } else {
     set_cell(state, cell_index, survivor, row_slot, column_slot, table);
