@@ -1,0 +1,198 @@
+// The change journal: what a push records and what an undo of one depth
+// takes back (cells, known_cells, every neighbour count including the
+// border entries), checked against neighbour counts computed from scratch.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "line/line_solver.h"
+#include "line_fixture.h"
+#include "search/journal.h"
+#include "search/sweep.h"
+
+namespace {
+
+using kerol_test::neighbour_counts_for;
+using kerol_test::TestGrid;
+
+// What a cell trial does with a cell it fixes: set it, count it, raise the
+// neighbours around it, then record it.
+void set_and_push(TestGrid& grid, int x, int y, int8_t value) {
+  const int32_t cell = x + y * grid.state.width;
+  grid.state.cells[cell] = value;
+  ++grid.state.known_cells;
+  add_to_neighbours(grid.state, cell, +1);
+  journal_push(cell);
+}
+
+struct Snapshot {
+  std::vector<int8_t> cells;
+  std::vector<uint8_t> neighbours;
+  int32_t known_cells;
+  int32_t top;
+  std::vector<int32_t> counts;
+
+  explicit Snapshot(const TestGrid& grid)
+      : cells(grid.cells()),
+        neighbours(grid.neighbour_counts()),
+        known_cells(grid.state.known_cells),
+        top(journal.journal_top),
+        counts(std::begin(journal.journal_counts), std::end(journal.journal_counts)) {}
+  bool operator==(const Snapshot&) const = default;
+};
+
+void expect_consistent(const TestGrid& grid) {
+  EXPECT_EQ(grid.neighbour_counts(), neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+  int known = 0;
+  for (int8_t code : grid.cells()) known += code != CELL_UNKNOWN ? 1 : 0;
+  EXPECT_EQ(grid.state.known_cells, known);
+}
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_run_state(); }
+  void TearDown() override {
+    current_level = 0;
+    journal.journal_cells = nullptr;
+  }
+  void attach(const TestGrid& grid) {
+    stack_.assign(static_cast<size_t>(grid.state.total_cells), -1);
+    journal.journal_cells = stack_.data();
+  }
+  std::vector<int32_t> stack_;
+};
+
+TEST_F(JournalTest, PushRecordsTheCellAtTheCurrentDepthOnly) {
+  TestGrid grid({"1", "1", "1"}, {"1", "1", "1", "1"}, {"?#??", "????", "????"});
+  attach(grid);
+  current_level = 2;
+  const std::vector<uint8_t> neighbours = grid.neighbour_counts();
+  journal_push(6);
+  EXPECT_EQ(journal.journal_top, 1);
+  EXPECT_EQ(stack_[0], 6);
+  for (int d = 0; d <= MAX_LEVEL; ++d) EXPECT_EQ(journal.journal_counts[d], d == 2 ? 1 : 0) << d;
+  // A push touches neither the cells nor the counts: those are the caller's.
+  EXPECT_EQ(grid.neighbour_counts(), neighbours);
+  EXPECT_EQ(grid.state.known_cells, 1);
+}
+
+TEST_F(JournalTest, UndoRestoresCellsKnownCellsAndBorderEntries) {
+  // A 4 x 3 grid with one cell known beforehand; the trial sets a cell in
+  // the first row, one in the last row's corner and one in the left column.
+  TestGrid grid({"1", "1", "1"}, {"1", "1", "1", "1"}, {"????", "??r?", "????"});
+  attach(grid);
+  const int stride = grid.state.width + 2;
+  const Snapshot before(grid);
+  current_level = 1;
+  set_and_push(grid, 1, 0, CELL_BLACK);
+  set_and_push(grid, 3, 2, CELL_BLANK);
+  set_and_push(grid, 0, 1, kerol_test::cell_code('b'));
+  expect_consistent(grid);
+  EXPECT_EQ(grid.neighbour_counts()[(1 + 1) + 0 * stride], 1);  // the border entry above (1, 0)
+  EXPECT_EQ(grid.neighbour_counts()[(3 + 1) + 4 * stride], 1);  // below (3, 2)
+  EXPECT_EQ(grid.neighbour_counts()[(3 + 2) + 3 * stride], 1);  // right of (3, 2)
+  EXPECT_EQ(grid.neighbour_counts()[0 + 2 * stride], 1);        // left of (0, 1)
+  EXPECT_EQ(journal.journal_top, 3);
+  EXPECT_EQ(journal.journal_counts[1], 3);
+
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), before);
+  EXPECT_EQ(grid.neighbour_counts()[(1 + 1) + 0 * stride], 0);
+  expect_consistent(grid);
+}
+
+TEST_F(JournalTest, UndoTakesBackADeductionInsideATrial) {
+  // Row 0 is forced full and column 0 then full: six cells, four of them in
+  // the first row, all recorded at depth 1 and all cleared by the undo.
+  TestGrid grid({"4", "1", "1"}, {"3", "1", "1", "1"});
+  attach(grid);
+  const Snapshot before(grid);
+  current_level = 1;
+  ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), DEDUCE_OK);
+  ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_COLUMN, 0), grid.state), DEDUCE_OK);
+  EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "####");
+  EXPECT_EQ(grid.line_text(ORIENT_COLUMN, 0), "###");
+  EXPECT_EQ(journal.journal_top, 6);
+  EXPECT_EQ(journal.journal_counts[1], 6);
+  expect_consistent(grid);
+
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), before);
+  expect_consistent(grid);
+}
+
+TEST_F(JournalTest, UndoWithNothingAtTheCurrentDepthDoesNothing) {
+  TestGrid grid({"1", "1"}, {"1", "1", "1"});
+  // An empty journal, and no stack at all: the undo must not touch it.
+  current_level = 1;
+  const Snapshot empty(grid);
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), empty);
+
+  // Entries of depth 1 stay when depth 2, which has none, is undone.
+  attach(grid);
+  set_and_push(grid, 0, 0, CELL_BLACK);
+  set_and_push(grid, 2, 1, CELL_BLANK);
+  current_level = 2;
+  const Snapshot pushed(grid);
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), pushed);
+}
+
+TEST_F(JournalTest, NestedDepthsUndoOnlyTheirOwnBlock) {
+  TestGrid grid({"1", "1", "1"}, {"1", "1", "1"});
+  attach(grid);
+  const Snapshot start(grid);
+  current_level = 1;
+  set_and_push(grid, 0, 0, CELL_BLACK);
+  set_and_push(grid, 1, 0, CELL_BLANK);
+  const Snapshot depth1(grid);
+  current_level = 2;
+  set_and_push(grid, 1, 1, CELL_BLACK);
+  set_and_push(grid, 2, 2, CELL_BLANK);
+  set_and_push(grid, 0, 2, CELL_BLANK);
+  const Snapshot depth2(grid);
+  current_level = 3;
+  set_and_push(grid, 2, 0, CELL_BLACK);
+  EXPECT_EQ(journal.journal_top, 6);
+  EXPECT_EQ(journal.journal_counts[1], 2);
+  EXPECT_EQ(journal.journal_counts[2], 3);
+  EXPECT_EQ(journal.journal_counts[3], 1);
+
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), depth2);
+  expect_consistent(grid);
+  current_level = 2;
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), depth1);
+  expect_consistent(grid);
+  // A second undo of the same depth finds nothing left.
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), depth1);
+  current_level = 1;
+  journal_undo_level(grid.state);
+  EXPECT_EQ(Snapshot(grid), start);
+  expect_consistent(grid);
+}
+
+TEST_F(JournalTest, DepthZeroDeductionsAreNotRecorded) {
+  TestGrid grid({"3", "1", "1"}, {"1", "1", "1"});
+  attach(grid);
+  current_level = 0;
+  ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), DEDUCE_OK);
+  EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###");
+  EXPECT_EQ(journal.journal_top, 0);
+  for (int32_t count : journal.journal_counts) EXPECT_EQ(count, 0);
+  // A later trial's undo leaves them in place.
+  current_level = 1;
+  set_and_push(grid, 0, 1, CELL_BLANK);
+  journal_undo_level(grid.state);
+  EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###");
+  EXPECT_EQ(grid.state.known_cells, 3);
+  expect_consistent(grid);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// A small picture for line-solver and journal tests (and the benchmarks):
+// row and column clues written as text, known cells written one string per
+// row, prepared and ordered by the real preparation code, on a line table
+// and grids of its own. Nothing here depends on the test framework.
+//
+// Clue text: clues separated by spaces, each an optional colour letter and a
+// length, "3 r2 b1". Cell text: '?' unknown, '.' blank, '#' black, a letter
+// for its colour.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "puzzle/line_prep.h"
+#include "puzzle/puzzle_model.h"
+
+namespace kerol_test {
+
+inline int8_t cell_code(char ch) {
+  switch (ch) {
+    case '?': return CELL_UNKNOWN;
+    case '.': return CELL_BLANK;
+    case '#': return CELL_BLACK;
+    default: return static_cast<int8_t>(ch - LETTER_CODE_OFFSET);
+  }
+}
+
+inline char cell_char(int8_t code) {
+  switch (code) {
+    case CELL_UNKNOWN: return '?';
+    case CELL_BLANK: return '.';
+    case CELL_BLACK: return '#';
+    default: return static_cast<char>(code + LETTER_CODE_OFFSET);
+  }
+}
+
+inline std::vector<Clue> parse_clues(const std::string& text) {
+  std::vector<Clue> clues;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int8_t color = CELL_BLACK;
+    if ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z')) {
+      color = static_cast<int8_t>(text[i] - LETTER_CODE_OFFSET);
+      ++i;
+    }
+    int length = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') length = length * 10 + (text[i++] - '0');
+    if (length < 1) throw std::invalid_argument("bad clue text: " + text);
+    clues.push_back(Clue{static_cast<int16_t>(length), 0, color});
+  }
+  return clues;
+}
+
+// Neighbour counts as they must stand for `cells`, computed from scratch: for
+// every cell of the picture the sides that touch a known cell or the edge;
+// for every border entry the known picture cells next to it.
+inline std::vector<uint8_t> neighbour_counts_for(const std::vector<int8_t>& cells, int width, int height) {
+  const int stride = width + 2;
+  std::vector<uint8_t> counts(static_cast<size_t>(stride * (height + 2)), 0);
+  auto known = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height && cells[static_cast<size_t>(x + y * width)] != CELL_UNKNOWN;
+  };
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
+  for (int y = -1; y <= height; ++y) {
+    for (int x = -1; x <= width; ++x) {
+      const int sides[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+      int count = 0;
+      for (const auto& side : sides) {
+        if (known(side[0], side[1]) || (inside(x, y) && !inside(side[0], side[1]))) ++count;
+      }
+      counts[static_cast<size_t>((x + 1) + (y + 1) * stride)] = static_cast<uint8_t>(count);
+    }
+  }
+  return counts;
+}
+
+class TestGrid {
+ public:
+  // `known`: one string per row, or empty for a grid of unknown cells.
+  TestGrid(const std::vector<std::string>& row_clues, const std::vector<std::string>& column_clues,
+           const std::vector<std::string>& known = {})
+      : table_(row_clues.size() + column_clues.size()) {
+    state.width = static_cast<int16_t>(column_clues.size());
+    state.height = static_cast<int16_t>(row_clues.size());
+    state.total_cells = state.width * state.height;
+    for (size_t i = 0; i < table_.size(); ++i) {
+      const bool is_row = i < row_clues.size();
+      LineRecord& line = table_[i];
+      line.orientation = is_row ? ORIENT_ROW : ORIENT_COLUMN;
+      line.index = static_cast<int16_t>(is_row ? i : i - row_clues.size());
+      const std::vector<Clue> clues = parse_clues(is_row ? row_clues[i] : column_clues[i - row_clues.size()]);
+      line.clue_count = static_cast<int16_t>(clues.size());
+      for (size_t k = 0; k < clues.size(); ++k) line.clues[k] = clues[k];
+    }
+    if (prepare_lines(table_.data(), state) != 0) throw std::invalid_argument("clues do not fit");
+    order_lines(table_.data(), state);
+
+    cells_.assign(static_cast<size_t>(state.total_cells), CELL_UNKNOWN);
+    if (!known.empty()) {
+      if (known.size() != row_clues.size()) throw std::invalid_argument("one known-cell string per row");
+      for (int y = 0; y < state.height; ++y) {
+        if (known[static_cast<size_t>(y)].size() != column_clues.size()) throw std::invalid_argument("row text length");
+        for (int x = 0; x < state.width; ++x) cells_[static_cast<size_t>(x + y * state.width)] = cell_code(known[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+      }
+    }
+    for (int8_t code : cells_) state.known_cells += code != CELL_UNKNOWN ? 1 : 0;
+    neighbours_ = neighbour_counts_for(cells_, state.width, state.height);
+    state.cells = cells_.data();
+    state.neighbour_counts = neighbours_.data();
+  }
+  TestGrid(const TestGrid&) = delete;
+  TestGrid& operator=(const TestGrid&) = delete;
+
+  // One line of `known.size()` cells with clues `clues`, as row 1 of a grid
+  // three rows high (orientation ORIENT_ROW) or as column 1 of a grid three
+  // columns wide (ORIENT_COLUMN), so that neither its index nor its cell
+  // addresses are trivial. Every other line has the clue "1"; the other
+  // cells are unknown.
+  static TestGrid embedded(int8_t orientation, const std::string& clues, const std::string& known) {
+    const std::vector<std::string> others(known.size(), "1");
+    const std::string unknown(known.size(), '?');
+    if (orientation == ORIENT_ROW) return TestGrid({"1", clues, "1"}, others, {unknown, known, unknown});
+    std::vector<std::string> rows;
+    for (char ch : known) rows.push_back(std::string("?") + ch + "?");
+    return TestGrid(others, {"1", clues, "1"}, rows);
+  }
+
+  // One row of `known.size()` cells, a picture one cell high.
+  static TestGrid single_row(const std::string& clues, const std::string& known) {
+    return TestGrid({clues}, std::vector<std::string>(known.size(), "1"), {known});
+  }
+
+  LineRecord* table() { return table_.data(); }
+  int line_count() const { return static_cast<int>(table_.size()); }
+  int position(int8_t orientation, int index) const {
+    return state.line_slot[orientation * state.height + index];
+  }
+  LineRecord& line(int8_t orientation, int index) { return table_[static_cast<size_t>(position(orientation, index))]; }
+
+  int8_t& at(int x, int y) { return cells_[static_cast<size_t>(x + y * state.width)]; }
+  int8_t& at(int8_t orientation, int index, int p) { return orientation == ORIENT_ROW ? at(p, index) : at(index, p); }
+  std::string line_text(int8_t orientation, int index) {
+    const int length = orientation == ORIENT_ROW ? state.width : state.height;
+    std::string text;
+    for (int p = 0; p < length; ++p) text += cell_char(at(orientation, index, p));
+    return text;
+  }
+  const std::vector<int8_t>& cells() const { return cells_; }
+  const std::vector<uint8_t>& neighbour_counts() const { return neighbours_; }
+
+  // Gives every line `status` and syncs the pending set to the table.
+  void set_all_status(int8_t status) {
+    for (int p = 0; p < line_count(); ++p) table_[static_cast<size_t>(p)].status = status;
+    sync_pending_lines(table_.data(), line_count());
+  }
+
+  SolveState state{};
+
+ private:
+  std::vector<LineRecord> table_;
+  std::vector<int8_t> cells_;
+  std::vector<uint8_t> neighbours_;
+};
+
+}  // namespace kerol_test
