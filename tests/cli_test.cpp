@@ -166,8 +166,8 @@ TEST(CliOptions, LettersAndFileNames) {
   for (const CliCase& c : cases) expect_run(c);
 }
 
-// Disabled: a closed standard input is read as an empty puzzle ("data format error (square=0)").
-TEST(CliOptions, DISABLED_ClosedStandardInputCannotBeOpened) {
+// Reading a closed standard input fails; that must not pass as an empty puzzle.
+TEST(CliOptions, ClosedStandardInputCannotBeOpened) {
   expect_run({{"-"}, std::nullopt, "", "open error[-]\n", 2});
 }
 

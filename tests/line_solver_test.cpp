@@ -121,8 +121,7 @@ TEST(LinePlace, BuildersReadOnlyTheirLineAndWriteOnlyTheGaps) {
   EXPECT_EQ(grid.cells(), before);
 }
 
-// Disabled: the builders clear only entries 0 to clue_count, not all CLUE_SLOTS entries.
-TEST(LinePlace, DISABLED_BuildersClearEveryGapEntry) {
+TEST(LinePlace, BuildersClearEveryGapEntry) {
   reset_run_state();
   for (const char* known : {"??????", "?#?.?#"}) {
     SCOPED_TRACE(known);

@@ -29,7 +29,9 @@ int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* ga
 // DEDUCE_OK, DEDUCE_LEFTMOST_FAILED, DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
 int deduce_line(LineRecord* table, int position, SolveState& state);
 
-// The builders on a line's cells gathered into `line_cells` (position p of the
-// line at line_cells[p]); the public builders gather and call these.
+// The builders on a line's cells as one run (position p at line_cells[p]);
+// the public builders gather the cells, clear the whole gap array and call
+// these. They clear only entries 0 to clue_count: the entries beyond must be
+// 0 already, as they always are in a line's own gap arrays.
 int place_leftmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);
 int place_rightmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);

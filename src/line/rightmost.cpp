@@ -10,7 +10,7 @@
 int place_rightmost_on(const LineRecord& line, const int8_t* cells, int length, int16_t* g) {
   const int n = line.clue_count;
   const Clue* clues = line.clues;
-  // Entries beyond n are never written by any build, so they are still 0.
+  // Entries beyond n are 0 already (see the callers).
   std::memset(g, 0, static_cast<size_t>(n + 1) * sizeof(int16_t));
   g[0] = line.slack;
   int starts[CLUE_SLOTS];
@@ -84,6 +84,10 @@ int place_rightmost_on(const LineRecord& line, const int8_t* cells, int length, 
 }
 
 int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* gaps) {
+  // Any array may come in here: clear it all, as the builder's contract says;
+  // the deduction passes the line's own arrays, whose entries beyond the
+  // clue count are never written, and skips this.
+  std::memset(gaps, 0, CLUE_SLOTS * sizeof(int16_t));
   int8_t cells[LINE_BUFFER];
   const int length = gather_line_cells(line, state, cells);
   return place_rightmost_on(line, cells, length, gaps);

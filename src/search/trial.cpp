@@ -30,12 +30,18 @@ inline int neighbour_index(const SolveState& state, int32_t cell) {
   return cell + 2 * y + state.width + 3;
 }
 
-// Stable counting sort by the current neighbour count (0 to 4) of each cell.
+// Stable counting sort by the current neighbour count of each cell: the key
+// is one byte (0 to 4 while the counts are kept right), so one counting pass
+// and one placing pass give the same order as a stable comparison sort.
 void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state) {
-  constexpr int KEYS = 5;
-  int starts[KEYS + 1] = {};
-  for (const OpenCell& entry : list) ++starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)] + 1];
-  for (int key = 0; key < KEYS; ++key) starts[key + 1] += starts[key];
+  int starts[257] = {};
+  int top_key = 0;
+  for (const OpenCell& entry : list) {
+    const int key = state.neighbour_counts[neighbour_index(state, entry.cell_index)];
+    ++starts[key + 1];
+    top_key = key > top_key ? key : top_key;
+  }
+  for (int key = 0; key < top_key; ++key) starts[key + 1] += starts[key];
   std::vector<OpenCell>& sorted = storage.sorted;
   sorted.resize(list.size());
   for (const OpenCell& entry : list) {
