@@ -80,6 +80,8 @@ int solve(SolveState& state, RunStorage& storage) {
 
 }  // namespace
 
+const SolveState& last_run_state() { return solve_state; }
+
 void reset_run_state() {
   reset_puzzle_model();
   std::memset(&solve_state, 0, sizeof solve_state);

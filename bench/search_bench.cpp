@@ -1,0 +1,221 @@
+// Whole-run and search benchmarks: the first sweep of a 300 x 300 picture,
+// one trial on a mid-search state, and the whole solve of every example
+// puzzle at the levels 1 to 3, with the step counts as counters.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "line/line_cache.h"
+#include "puzzle/line_prep.h"
+#include "puzzle/puzzle_reader.h"
+#include "puzzle/run_options.h"
+#include "search/journal.h"
+#include "search/sweep.h"
+#include "search/trial.h"
+
+namespace {
+
+// Clue text of one line of a picture ('.' blank, '#' black, letters).
+std::string clue_text(const std::string& cells) {
+  std::string text;
+  for (size_t i = 0; i < cells.size();) {
+    size_t j = i;
+    while (j < cells.size() && cells[j] == cells[i]) ++j;
+    if (cells[i] != '.') {
+      if (!text.empty()) text += ' ';
+      if (cells[i] != '#') text += cells[i];
+      text += std::to_string(j - i);
+    }
+    i = j;
+  }
+  return text.empty() ? "0" : text;
+}
+
+// A puzzle file for a picture given row by row.
+std::string puzzle_of(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const auto& row : rows) text += clue_text(row) + "\n";
+  text += ":\n";
+  for (size_t x = 0; x < rows[0].size(); ++x) {
+    std::string column;
+    for (const auto& row : rows) column += row[x];
+    text += clue_text(column) + "\n";
+  }
+  return text;
+}
+
+// A 300 x 300 picture of random 6 x 6 tiles, about 97 % in eight colours
+// (seeded): lines with little slack, so the sweep deduces a lot, and clue
+// lines well within the 298 characters a line may hold.
+std::string big_random_puzzle() {
+  constexpr int N = 300, TILE = 6;
+  std::mt19937 random(20261220);
+  std::vector<std::string> rows(N, std::string(N, '.'));
+  const char inks[] = {'#', 'r', 'b', 'g', 'y', 'c', 'm', 'A'};
+  for (int ty = 0; ty < N / TILE; ++ty) {
+    for (int tx = 0; tx < N / TILE; ++tx) {
+      if (random() % 100 >= 97) continue;
+      const char ink = inks[random() % 8];
+      for (int y = ty * TILE; y < (ty + 1) * TILE; ++y)
+        for (int x = tx * TILE; x < (tx + 1) * TILE; ++x) rows[y][x] = ink;
+    }
+  }
+  return puzzle_of(rows);
+}
+
+// A puzzle read and prepared, with its grids, ready for the sweep.
+struct Prepared {
+  SolveState state{};
+  std::vector<int8_t> cells, column_cells;
+  std::vector<uint8_t> neighbours;
+  std::vector<int32_t> journal_cells;
+
+  explicit Prepared(const std::string& text) {
+    reset_run_state();
+    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    int32_t counts[2] = {0, 0};
+    if (read_puzzle(input, line_table, counts) != 0) throw std::runtime_error("bad benchmark puzzle");
+    std::fclose(input);
+    state.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
+    state.height = static_cast<int16_t>(counts[ORIENT_ROW]);
+    state.total_cells = counts[0] * counts[1];
+    if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) {
+      throw std::runtime_error("bad benchmark puzzle");
+    }
+    order_lines(line_table, state);
+    cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
+    column_cells = cells;
+    neighbours.assign(static_cast<size_t>((state.width + 2) * (state.height + 2)), 0);
+    state.cells = cells.data();
+    state.neighbour_counts = neighbours.data();
+    attach_grid_mirror(state, column_cells.data());
+    const int w = state.width, h = state.height;
+    auto entry = [&](int x, int y) -> uint8_t& { return neighbours[(x + 1) + (y + 1) * (w + 2)]; };
+    for (int x = 0; x < w; ++x) ++entry(x, 0), ++entry(x, h - 1);
+    for (int y = 0; y < h; ++y) ++entry(0, y), ++entry(w - 1, y);
+    sync_pending_lines(line_table, w + h);
+  }
+  ~Prepared() { attach_grid_mirror(state, nullptr); }
+};
+
+void BM_FirstSweep300(benchmark::State& bench) {
+  const std::string text = big_random_puzzle();
+  int64_t steps = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    Prepared prepared(text);
+    bench.ResumeTiming();
+    benchmark::DoNotOptimize(sweep_lines(line_table, prepared.state));
+    steps += prepared.state.step_count;
+  }
+  bench.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
+  bench.SetItemsProcessed(steps);
+}
+BENCHMARK(BM_FirstSweep300)->Unit(benchmark::kMillisecond);
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// One trial of the first open cell the depth-0 search would take, on the
+// state the first sweep left, restored before every trial.
+void BM_TryCell(benchmark::State& bench, const std::string& text) {
+  Prepared prepared(text);
+  SolveState& state = prepared.state;
+  sweep_lines(line_table, state);
+  if (state.known_cells == state.total_cells) {
+    bench.SkipWithError("solved by line logic");
+    return;
+  }
+  prepared.journal_cells.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
+  journal.journal_cells = prepared.journal_cells.data();
+  line_cache_enable(true);
+  level_limit = 1;
+  int32_t cell = -1;
+  for (int c = 0; c < state.total_cells && cell < 0; ++c) {
+    if (state.cells[c] == CELL_UNKNOWN) cell = c;
+  }
+  const std::vector<int8_t> cells = prepared.cells, column_cells = prepared.column_cells;
+  const std::vector<uint8_t> neighbours = prepared.neighbours;
+  const int32_t known = state.known_cells;
+  std::vector<int8_t> statuses(static_cast<size_t>(state.width + state.height));
+  for (size_t i = 0; i < statuses.size(); ++i) statuses[i] = line_table[i].status;
+  for (auto _ : bench) {
+    // Restoring costs a few copies of the grid, little next to a trial.
+    std::memcpy(prepared.cells.data(), cells.data(), cells.size());
+    std::memcpy(prepared.column_cells.data(), column_cells.data(), column_cells.size());
+    std::memcpy(prepared.neighbours.data(), neighbours.data(), neighbours.size());
+    state.known_cells = known;
+    for (size_t i = 0; i < statuses.size(); ++i) line_table[i].status = statuses[i];
+    sync_pending_lines(line_table, static_cast<int>(statuses.size()));
+    current_level = 0;
+    benchmark::DoNotOptimize(try_cell(line_table, state, cell));
+    journal = ChangeJournal{0, prepared.journal_cells.data(), {}};
+  }
+  line_cache_enable(false);
+}
+
+// The whole run of a puzzle file at one level, answer suppressed.
+void BM_Solve(benchmark::State& bench, const std::string& path, int level) {
+  // "no answer" at a level too low is expected: standard error is silenced.
+  std::fflush(stderr);
+  const int saved_error = dup(STDERR_FILENO);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, STDERR_FILENO);
+  int status = 0;
+  for (auto _ : bench) {
+    reset_run_state();
+    option_flags = OPT_NO_ANSWER;
+    search_level = level;
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (input == nullptr) break;
+    status = run_puzzle(input, path.c_str());
+  }
+  std::fflush(stderr);
+  dup2(saved_error, STDERR_FILENO);
+  close(quiet);
+  close(saved_error);
+  bench.counters["steps"] = static_cast<double>(last_run_state().step_count);
+  bench.counters["solved"] = status == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path examples = std::filesystem::path(KEROL_SOURCE_DIR) / "examples";
+  std::vector<std::filesystem::path> puzzles;
+  if (std::filesystem::is_directory(examples)) {
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+      if (entry.path().extension() == ".txt") puzzles.push_back(entry.path());
+    }
+  }
+  std::sort(puzzles.begin(), puzzles.end());
+  for (const auto& path : puzzles) {
+    const std::string name = path.stem().string();
+    benchmark::RegisterBenchmark(("BM_TryCell/" + name).c_str(), BM_TryCell, read_file(path));
+    for (int level = 1; level <= 3; ++level) {
+      benchmark::RegisterBenchmark(("BM_Solve/" + name + "/level:" + std::to_string(level)).c_str(), BM_Solve,
+                                   path.string(), level)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
