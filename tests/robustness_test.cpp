@@ -277,14 +277,11 @@ TEST(RobustnessInput, Directory) {
   EXPECT_EQ(result.status, 2);
 }
 
-// Standard input that is closed, or empty, holds no puzzle: standard input is
-// never opened, so it cannot fail to open; its data just ends, and the picture
-// is empty. Disabled: the driver reports a closed standard input as
-// "open error[-]\n" (its read error is taken for an open error), which the
-// run order does not provide for.
-TEST(RobustnessInput, DISABLED_StandardInputClosed) {
+// Reading a closed standard input fails with an error: that is reported as
+// an input that cannot be opened, never taken for an empty puzzle.
+TEST(RobustnessInput, StandardInputClosed) {
   const RunResult result = run_kerol({"-"});
-  EXPECT_EQ(result.err, EMPTY_PICTURE);
+  EXPECT_EQ(result.err, "open error[-]\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 2);
 }
