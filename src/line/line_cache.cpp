@@ -32,7 +32,11 @@ bool same_cells(const void* stored, const int8_t* cells, int length) {
 // live in a direct-mapped table of fixed-size entries holding the whole
 // outcome inline: one memory access per lookup. Outcomes that do not fit go
 // to the far table: open addressing over an arena of variable-size entries.
-constexpr size_t NEAR_ENTRIES = size_t{1} << 16;  // 128 bytes each: 8 MiB
+// The table starts small, so that a short search does not pay for clearing
+// a large one, and doubles (emptied) while stores keep evicting: up to
+// 2^16 entries of 128 bytes, 8 MiB.
+constexpr size_t NEAR_FIRST_ENTRIES = size_t{1} << 14;
+constexpr size_t NEAR_MAX_ENTRIES = size_t{1} << 16;
 constexpr int NEAR_DATA = 112;
 struct alignas(64) NearEntry {
   uint64_t hash;
@@ -76,6 +80,8 @@ struct Slot {
 struct Cache {
   bool enabled = false;
   NearEntry* near = nullptr;
+  size_t near_entries = 0;  // a power of two
+  size_t near_stores = 0;   // stores since the table was last sized
   void* near_mapping = nullptr;
   size_t near_mapping_size = 0;
   std::vector<Slot> slots;
@@ -91,20 +97,33 @@ size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
 // them: lookups land anywhere in the table.
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
-void map_near_table() {
-  cache.near_mapping_size = NEAR_ENTRIES * sizeof(NearEntry) + HUGE_PAGE;
-  void* mapping = mmap(nullptr, cache.near_mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
-  cache.near_mapping = mapping;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  madvise(reinterpret_cast<void*>(start), NEAR_ENTRIES * sizeof(NearEntry), MADV_HUGEPAGE);
-  cache.near = reinterpret_cast<NearEntry*>(start);
-}
-
-void release_all() {
+void unmap_near_table() {
   if (cache.near_mapping != nullptr) munmap(cache.near_mapping, cache.near_mapping_size);
   cache.near_mapping = nullptr;
   cache.near = nullptr;
+  cache.near_entries = 0;
+}
+
+void map_near_table(size_t entries) {
+  unmap_near_table();
+  const size_t bytes = entries * sizeof(NearEntry);
+  const bool huge = bytes >= HUGE_PAGE;
+  cache.near_mapping_size = bytes + (huge ? HUGE_PAGE : 0);
+  void* mapping = mmap(nullptr, cache.near_mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  cache.near_mapping = mapping;
+  uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+  if (huge) {
+    start = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+  }
+  cache.near = reinterpret_cast<NearEntry*>(start);
+  cache.near_entries = entries;
+  cache.near_stores = 0;
+}
+
+void release_all() {
+  unmap_near_table();
   std::vector<Slot>().swap(cache.slots);
   std::vector<uint8_t>().swap(cache.arena);
   cache.used_slots = 0;
@@ -120,8 +139,12 @@ bool fits_near(int length, const LineOutcome& outcome) {
 }
 
 void store_near(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
-  if (cache.near == nullptr) map_near_table();
-  NearEntry& entry = cache.near[hash & (NEAR_ENTRIES - 1)];
+  if (cache.near == nullptr) {
+    map_near_table(NEAR_FIRST_ENTRIES);
+  } else if (++cache.near_stores > 2 * cache.near_entries && cache.near_entries < NEAR_MAX_ENTRIES) {
+    map_near_table(cache.near_entries * 2);  // the working set outgrew the table
+  }
+  NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
   entry.hash = hash;
   entry.position = static_cast<uint16_t>(position);
   entry.length = static_cast<uint8_t>(length);
@@ -143,7 +166,7 @@ void store_near(int position, const int8_t* cells, int length, uint64_t hash, co
 
 bool find_near(int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
   if (cache.near == nullptr) return false;
-  const NearEntry& entry = cache.near[hash & (NEAR_ENTRIES - 1)];
+  const NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
   if (entry.hash != hash || entry.position != position || entry.length != length ||
       !same_cells(entry.data, cells, length)) {
     return false;
@@ -303,6 +326,6 @@ void line_cache_store(int position, const int8_t* cells, int length, uint64_t ha
 LineCacheStats line_cache_stats() {
   LineCacheStats stats = cache.stats;
   stats.bytes = cache.arena.capacity() + cache.slots.capacity() * sizeof(Slot) +
-                (cache.near != nullptr ? NEAR_ENTRIES * sizeof(NearEntry) : 0);
+                cache.near_entries * sizeof(NearEntry);
   return stats;
 }
