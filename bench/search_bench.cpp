@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "picture.h"
 #include "line/line_cache.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_reader.h"
@@ -27,34 +28,7 @@
 
 namespace {
 
-// Clue text of one line of a picture ('.' blank, '#' black, letters).
-std::string clue_text(const std::string& cells) {
-  std::string text;
-  for (size_t i = 0; i < cells.size();) {
-    size_t j = i;
-    while (j < cells.size() && cells[j] == cells[i]) ++j;
-    if (cells[i] != '.') {
-      if (!text.empty()) text += ' ';
-      if (cells[i] != '#') text += cells[i];
-      text += std::to_string(j - i);
-    }
-    i = j;
-  }
-  return text.empty() ? "0" : text;
-}
-
-// A puzzle file for a picture given row by row.
-std::string puzzle_of(const std::vector<std::string>& rows) {
-  std::string text;
-  for (const auto& row : rows) text += clue_text(row) + "\n";
-  text += ":\n";
-  for (size_t x = 0; x < rows[0].size(); ++x) {
-    std::string column;
-    for (const auto& row : rows) column += row[x];
-    text += clue_text(column) + "\n";
-  }
-  return text;
-}
+std::string puzzle_of(const std::vector<std::string>& rows) { return kerol_test::picture_puzzle(rows); }
 
 // A 300 x 300 picture of random 6 x 6 tiles, about 97 % in eight colours
 // (seeded): lines with little slack, so the sweep deduces a lot, and clue

@@ -19,6 +19,7 @@
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
+#include "picture.h"
 #include "support.h"
 
 namespace {
@@ -301,28 +302,7 @@ TEST(PrepOrder, WholeRecordsMoveAndEveryLineIsFound) {
   }
   for (int y = 0; y < height; ++y) picture[y][y % width] = '#';
   for (int x = 0; x < width; ++x) picture[x % height][x] = 'r';
-  auto clue_text = [](const std::string& line) {
-    std::string text;
-    for (size_t i = 0; i < line.size();) {
-      size_t j = i;
-      while (j < line.size() && line[j] == line[i]) ++j;
-      if (line[i] != '.') {
-        if (!text.empty()) text += ' ';
-        if (line[i] != '#') text += line[i];
-        text += std::to_string(j - i);
-      }
-      i = j;
-    }
-    return text;
-  };
-  std::string text;
-  for (const auto& row : picture) text += clue_text(row) + "\n";
-  text += ":\n";
-  for (int x = 0; x < width; ++x) {
-    std::string column;
-    for (const auto& row : picture) column += row[x];
-    text += clue_text(column) + "\n";
-  }
+  const std::string text = kerol_test::picture_puzzle(picture);
 
   SolveState state = load(text);
   ASSERT_EQ(state.width, width);

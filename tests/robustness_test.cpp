@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "support.h"
 
 using namespace std::string_literals;
@@ -47,34 +48,10 @@ std::string boundary_error(const std::string& argument) {
   return sjis("level is out of boundary(0～9)[") + argument + "]\n";
 }
 
-// The clues of one line of a picture ('.' blank, '#' black, letters colours).
-std::string clue_line(const std::string& cells) {
-  std::string line;
-  for (size_t i = 0; i < cells.size();) {
-    size_t j = i;
-    while (j < cells.size() && cells[j] == cells[i]) ++j;
-    if (cells[i] != '.') {
-      if (!line.empty()) line += ' ';
-      if (cells[i] != '#') line += cells[i];
-      line += std::to_string(j - i);
-    }
-    i = j;
-  }
-  return line;
-}
+using kerol_test::picture_clue_line;
 
 // The puzzle file of a picture, rows from the top.
-std::string puzzle_of(const std::vector<std::string>& picture) {
-  std::string text;
-  for (const auto& row : picture) text += clue_line(row) + "\n";
-  text += ":\n";
-  for (size_t x = 0; x < picture[0].size(); ++x) {
-    std::string column;
-    for (const auto& row : picture) column += row[x];
-    text += clue_line(column) + "\n";
-  }
-  return text;
-}
+std::string puzzle_of(const std::vector<std::string>& picture) { return kerol_test::picture_puzzle(picture); }
 
 // The plain answer of a picture.
 std::string answer_of(const std::vector<std::string>& picture) {
