@@ -171,15 +171,6 @@ int8_t code_of(char glyph) {
   return glyph == ' ' ? CELL_BLANK : glyph == '#' ? CELL_BLACK : glyph == '?' ? CELL_UNKNOWN : static_cast<int8_t>(glyph - LETTER_CODE_OFFSET);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
   std::vector<std::string> found;
   for (const std::string& line : lines_of(text)) {

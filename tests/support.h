@@ -30,5 +30,11 @@ std::string sjis(const std::string& utf8);
 // row and column clue. Returns "" when it does, else a description.
 std::string check_solution(const std::string& puzzle, const std::string& plain_answer);
 
+// The bytes of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
+// The lines of a text, each without its "\n"; a last line without one is dropped.
+std::vector<std::string> lines_of(const std::string& text);
+
 // Path of a file below the source tree.
 std::string source_path(const std::string& relative);
