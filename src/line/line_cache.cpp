@@ -129,6 +129,26 @@ void release_all() {
   cache.used_slots = 0;
 }
 
+// Fills *out for an outcome stored from `p` on: the left gaps, the right
+// gaps (if any), the set positions, each one byte per entry when `narrow`
+// and two otherwise, then the set values.
+void describe(StoredOutcome* out, int8_t result, int8_t status, bool narrow, bool has_right, int gap_count,
+              int set_count, const uint8_t* p) {
+  const int width = narrow ? 1 : 2;
+  out->result = result;
+  out->status = status;
+  out->narrow = narrow;
+  out->has_right = has_right;
+  out->gap_count = static_cast<uint16_t>(gap_count);
+  out->set_count = static_cast<uint16_t>(set_count);
+  out->left_gaps = p;
+  p += gap_count * width;
+  out->right_gaps = p;
+  if (has_right) p += gap_count * width;
+  out->set_positions = p;
+  out->set_values = reinterpret_cast<const int8_t*>(p + set_count * width);
+}
+
 bool fits_near(int length, const LineOutcome& outcome) {
   const int gaps = outcome.gap_count * (outcome.right_gaps != nullptr ? 2 : 1);
   if (length > 255 || length + gaps + 2 * outcome.set_count > NEAR_DATA) return false;
@@ -171,19 +191,8 @@ bool find_near(int position, const int8_t* cells, int length, uint64_t hash, Sto
       !same_cells(entry.data, cells, length)) {
     return false;
   }
-  const uint8_t* p = entry.data + length;
-  out->result = entry.result;
-  out->status = entry.status;
-  out->narrow = true;
-  out->has_right = entry.has_right != 0;
-  out->gap_count = entry.gap_count;
-  out->set_count = entry.set_count;
-  out->left_gaps = p;
-  p += entry.gap_count;
-  out->right_gaps = p;
-  if (entry.has_right) p += entry.gap_count;
-  out->set_positions = p;
-  out->set_values = reinterpret_cast<const int8_t*>(p + entry.set_count);
+  describe(out, entry.result, entry.status, true, entry.has_right != 0, entry.gap_count, entry.set_count,
+           entry.data + length);
   return true;
 }
 
@@ -226,19 +235,8 @@ bool find_far(int position, const int8_t* cells, int length, uint64_t hash, Stor
     if (header.position != position || header.length != length || !same_cells(base + sizeof header, cells, length)) {
       continue;
     }
-    const uint8_t* p = base + align8(sizeof header + header.length);
-    out->result = header.result;
-    out->status = header.status;
-    out->narrow = false;
-    out->has_right = header.has_right != 0;
-    out->gap_count = header.gap_count;
-    out->set_count = header.set_count;
-    out->left_gaps = p;
-    p += header.gap_count * 2;
-    out->right_gaps = p;
-    if (header.has_right) p += header.gap_count * 2;
-    out->set_positions = p;
-    out->set_values = reinterpret_cast<const int8_t*>(p + header.set_count * 2);
+    describe(out, header.result, header.status, false, header.has_right != 0, header.gap_count, header.set_count,
+             base + align8(sizeof header + header.length));
     return true;
   }
 }

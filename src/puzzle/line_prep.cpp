@@ -13,8 +13,6 @@ constexpr const char* MSG_COLOR_TOTALS =
 constexpr const char* MSG_TOO_MANY_CLUES =
     "data format error: \x83\x71\x83\x93\x83\x67\x82\xCC\x90\x94\x82\xAA\x91\xE5\x82\xAB\x89\xDF"
     "\x82\xAC\x82\xDC\x82\xB7 ";
-// "横" (row) and "縦" (column), by orientation.
-constexpr const char* ORIENTATION_NAMES[2] = {"\x89\xA1", "\x8F\x63"};
 
 // Colours met in the clues, in first-met order, with their cell totals.
 struct ColorTotals {

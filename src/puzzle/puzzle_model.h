@@ -25,6 +25,10 @@ constexpr int MAX_LEVEL = 9;         // deepest trial level
 constexpr int8_t ORIENT_ROW = 0;
 constexpr int8_t ORIENT_COLUMN = 1;
 
+// Names of the orientations in messages, by orientation: "横" (row) and
+// "縦" (column), as Shift_JIS bytes.
+inline constexpr const char* ORIENTATION_NAMES[2] = {"\x89\xA1", "\x8F\x63"};
+
 // Line status values. Only "pending or not" is ever tested; the others record
 // how the last deduction of the line ended.
 constexpr int8_t LINE_PENDING = 0;

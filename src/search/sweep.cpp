@@ -11,8 +11,6 @@ int32_t level_limit = 0;
 
 namespace {
 
-// "横" (row) and "縦" (column), by orientation.
-constexpr const char* ORIENTATION_NAMES[2] = {"\x89\xA1", "\x8F\x63"};
 // Failing stage by deduction result r, at entry -r - 1: "前詰め" (packed to
 // the front), "後詰め" (packed to the back), "プログラム" (program).
 constexpr const char* STAGE_NAMES[3] = {
