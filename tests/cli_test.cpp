@@ -1,9 +1,13 @@
 // The command line and the run driver, end to end through the kerol binary:
 // usage text, options, the level argument, the input file or standard input,
-// and the messages and exit status of every rejected puzzle.
+// the messages and exit status of every rejected puzzle, and output that
+// cannot be written.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -273,6 +277,135 @@ TEST(CliLevel, ReportShowsTheLevelsRun) {
       EXPECT_EQ(check_solution(BLOCKS, report.picture), "");
     } else {
       EXPECT_EQ(report.picture, c.picture);
+    }
+  }
+}
+
+// Output that cannot be written: a full device, a closed stream, a pipe whose
+// reader has gone. The run must not report success for an answer or a trace
+// it could not write.
+
+const std::string WRITE_ERROR = "write error\n";
+
+const char* sink_name(Sink sink) {
+  switch (sink) {
+    case Sink::CAPTURE: return "captured";
+    case Sink::FULL_DEVICE: return "/dev/full";
+    case Sink::CLOSED: return "closed";
+  }
+  return "?";
+}
+
+struct WriteCase {
+  std::vector<std::string> args;
+  Sink out;
+  Sink err;
+  int status;
+  std::string err_text;  // standard error when captured (after the trace under -p)
+  std::string out_text;  // standard output when captured
+};
+
+TEST(CliWriteFailure, StatusAndMessageForEachOutputMode) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const Sink CAP = Sink::CAPTURE, FULL = Sink::FULL_DEVICE, SHUT = Sink::CLOSED;
+  const std::vector<WriteCase> cases = {
+      // The answer in each rendering cannot be written.
+      {{"@logic"}, FULL, CAP, 2, WRITE_ERROR, ""},
+      {{"@logic"}, SHUT, CAP, 2, WRITE_ERROR, ""},
+      {{"-t", "@logic"}, FULL, CAP, 2, WRITE_ERROR, ""},
+      {{"-t", "@logic"}, SHUT, CAP, 2, WRITE_ERROR, ""},
+      {{"-h", "@logic"}, FULL, CAP, 2, WRITE_ERROR, ""},
+      {{"-h", "@logic"}, SHUT, CAP, 2, WRITE_ERROR, ""},
+      {{"-v", "@logic"}, FULL, CAP, 2, WRITE_ERROR, ""},
+      {{"-v", "@logic"}, SHUT, CAP, 2, WRITE_ERROR, ""},
+      // -n writes nothing on standard output, so nothing can fail there.
+      {{"-n", "@logic"}, FULL, CAP, 0, "", ""},
+      {{"-n", "@logic"}, SHUT, CAP, 0, "", ""},
+      // Under -p the trace comes first, the message after it.
+      {{"-p", "@logic"}, FULL, CAP, 2, WRITE_ERROR, ""},
+      {{"-p", "@logic"}, SHUT, CAP, 2, WRITE_ERROR, ""},
+      // The trace cannot be written: no message can be, the answer still is.
+      {{"-p", "@logic"}, CAP, FULL, 2, "", LOGIC_ANSWER},
+      {{"-p", "@logic"}, CAP, SHUT, 2, "", LOGIC_ANSWER},
+      {{"-p", "-n", "@logic"}, CAP, FULL, 2, "", ""},
+      // Without -p standard error only carries messages; a solved run wrote none.
+      {{"@logic"}, CAP, FULL, 0, "", LOGIC_ANSWER},
+      {{"@logic"}, CAP, SHUT, 0, "", LOGIC_ANSWER},
+      // Both streams fail: nothing can be said, the status still tells.
+      {{"@logic"}, FULL, FULL, 2, "", ""},
+      {{"@logic"}, SHUT, SHUT, 2, "", ""},
+      // A failed run: -v writes the report and the partial picture.
+      {{"-v", "-l", "0", "@trial"}, FULL, CAP, 2, "no answer\n" + WRITE_ERROR, ""},
+      {{"-v", "-l", "0", "@trial"}, SHUT, CAP, 2, "no answer\n" + WRITE_ERROR, ""},
+      // Nothing was written to standard output, so nothing failed there.
+      {{"-l", "0", "@trial"}, FULL, CAP, 1, "no answer\n", ""},
+      {{"no-such-puzzle.txt"}, FULL, CAP, 2, "open error[no-such-puzzle.txt]\n", ""},
+      {{}, SHUT, CAP, 2, "", ""},  // usage text, checked by its first line below
+  };
+  for (const WriteCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    const std::vector<std::string> args = with_files(c.args);
+    SCOPED_TRACE("kerol " + shown + "> " + sink_name(c.out) + " 2> " + sink_name(c.err));
+    const RunResult result = run_kerol_into(args, c.out, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out_text);
+    const bool traced = !args.empty() && args.front() == "-p" && c.err == CAP;
+    if (traced) {
+      EXPECT_EQ(result.err.rfind("[step 1] ", 0), 0u) << result.err;
+      ASSERT_GE(result.err.size(), c.err_text.size());
+      EXPECT_EQ(result.err.substr(result.err.size() - c.err_text.size()), c.err_text);
+      EXPECT_EQ(result.err.find(WRITE_ERROR), result.err.size() - WRITE_ERROR.size());
+    } else if (args.empty()) {
+      EXPECT_EQ(result.err.rfind("kerol v1.2\n", 0), 0u) << result.err;
+    } else {
+      EXPECT_EQ(result.err, c.err_text);
+    }
+  }
+}
+
+// Runs `kerol -p -v -l 4 BLOCKS` (a search of several million trace bytes) with both streams into one pipe, reads the
+// first 100 bytes and closes the pipe, as `2>&1 | head -c 100` does.
+// Returns the wait status.
+int run_into_early_closed_pipe(bool ignore_sigpipe) {
+  const std::string blocks = with_files({"@blocks"}).front();
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (ignore_sigpipe) std::signal(SIGPIPE, SIG_IGN);  // inherited through exec
+    dup2(ends[1], 1);
+    dup2(ends[1], 2);
+    close(ends[0]);
+    close(ends[1]);
+    execl(KEROL_BINARY, KEROL_BINARY, "-p", "-v", "-l", "4", blocks.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  char buffer[100];
+  size_t taken = 0;
+  while (taken < sizeof buffer) {
+    const ssize_t r = read(ends[0], buffer + taken, sizeof buffer - taken);
+    if (r <= 0) break;
+    taken += static_cast<size_t>(r);
+  }
+  close(ends[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return taken == sizeof buffer ? wstatus : -1;
+}
+
+// The trace is millions of bytes, far more than a pipe holds: a run that went
+// on after the reader left would end by exiting, one that stopped at the
+// first write after it is ended by SIGPIPE, quietly.
+TEST(CliWriteFailure, EarlyClosedPipeEndsTheRunBySigpipe) {
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored by the caller" : "SIGPIPE at its default");
+    const int wstatus = run_into_early_closed_pipe(ignored);
+    ASSERT_NE(wstatus, -1);
+    EXPECT_TRUE(WIFSIGNALED(wstatus)) << "exited with " << WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) {
+      EXPECT_EQ(WTERMSIG(wstatus), SIGPIPE);
     }
   }
 }

@@ -40,16 +40,35 @@ std::vector<std::pair<int, char>> runs_of(const std::string& line) {
   return runs;
 }
 
+// In the child: connects descriptor `fd` to its sink.
+void connect_sink(int fd, Sink sink, int pipe_end) {
+  switch (sink) {
+    case Sink::CAPTURE: dup2(pipe_end, fd); break;
+    case Sink::FULL_DEVICE: {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, fd);
+      close(full);
+      break;
+    }
+    case Sink::CLOSED: close(fd); break;
+  }
+}
+
 }  // namespace
 
 RunResult run_kerol(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+  return run_kerol_into(args, Sink::CAPTURE, Sink::CAPTURE, input);
+}
+
+RunResult run_kerol_into(const std::vector<std::string>& args, Sink out, Sink err,
+                         const std::optional<std::string>& input) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    connect_sink(1, out, out_pipe[1]);
+    connect_sink(2, err, err_pipe[1]);
     if (input) {
       dup2(in_pipe[0], 0);
     } else {
@@ -78,6 +97,12 @@ RunResult run_kerol(const std::vector<std::string>& args, const std::optional<st
     fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
   }
   int open_fds = 2;
+  for (int* read_end : {&out_pipe[0], &err_pipe[0]}) {
+    if ((read_end == &out_pipe[0] ? out : err) == Sink::CAPTURE) continue;
+    close(*read_end);
+    *read_end = -1;
+    --open_fds;
+  }
   while (open_fds > 0 || in_pipe[1] >= 0) {
     pollfd fds[3];
     int n = 0;

@@ -18,6 +18,15 @@ struct RunResult {
 RunResult run_kerol(const std::vector<std::string>& args,
                     const std::optional<std::string>& input = std::nullopt);
 
+// Where an output stream of the kerol binary goes: captured through a pipe,
+// to /dev/full (every write fails with ENOSPC), or nowhere (the descriptor is
+// closed). Only captured streams fill their part of the RunResult.
+enum class Sink { CAPTURE, FULL_DEVICE, CLOSED };
+
+// run_kerol with standard output and standard error sent to the given sinks.
+RunResult run_kerol_into(const std::vector<std::string>& args, Sink out, Sink err,
+                         const std::optional<std::string>& input = std::nullopt);
+
 // Writes `content` to a fresh file in a temporary folder and returns its path.
 std::string write_temp_file(const std::string& content, const std::string& name = "puzzle.txt");
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "driver/run.h"
+#include "driver/streams.h"
+#include "puzzle/run_options.h"
 
 int main(int argc, char** argv) {
+  prepare_standard_streams();
   // On a terminal every print is written out at once; to a file or pipe both
   // streams are buffered, and what is left is written at exit, standard
   // output first.
@@ -12,7 +15,5 @@ int main(int argc, char** argv) {
   if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
   const int status = run_kerol(argc, argv);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  return status;
+  return finish_standard_streams(status, (option_flags & OPT_TRACE) != 0);
 }
