@@ -310,6 +310,10 @@ TEST_F(OutputHtml, ColorNamesAsAttributeValues) {
       {"x><script>", "x&gt;&lt;script&gt;"},
       {"\"'`", "&quot;&#39;&#96;"},
       {"\x90\xC2", "\x90\xC2"},  // a Shift_JIS character (青) stays as it is
+      {"x\tonmouseover=alert(1)", "x&#9;onmouseover&#61;alert(1)"},
+      {"\f\r\v \x01\x1F\x7F", "&#12;&#13;&#11;&#32;&#1;&#31;&#127;"},
+      {"a=b", "a&#61;b"},
+      {"x/y#z", "x/y#z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,6 +324,94 @@ TEST_F(OutputHtml, ColorNamesAsAttributeValues) {
                         ">\x81\x40</td><td colspan=1 bgcolor=black>\x81\x40</td><td>\x81\x62</td>"),
               std::string::npos)
         << html;
+  }
+}
+
+std::string hex(const std::string& bytes) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    text += DIGITS[byte >> 4];
+    text += DIGITS[byte & 15];
+  }
+  return text;
+}
+
+// The start tags of an HTML fragment as Python's HTML parser reads them: one
+// line per tag, its name, then a tab and name=hex(value) per attribute.
+std::vector<std::string> parsed_start_tags(const std::string& html) {
+  const std::string input = write_temp_file(html, "fragment.html");
+  const std::string command = "python3 '" + source_path("tests/html_tags.py") + "' < '" + input + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return split_lines(text);
+}
+
+// Whatever bytes a colour name holds, a parser sees each run cell of the
+// table with exactly the attributes colspan and bgcolor, and bgcolor's value
+// is the name itself. All tables go to the parser at once, each followed by
+// an <hr> tag.
+TEST_F(OutputHtml, HostileColorNamesParseBackAsOneAttribute) {
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string value;  // bgcolor as parsed
+  };
+  const Case cases[] = {
+      {"tab and an event handler", "x\tonmouseover=alert(1)", "x\tonmouseover=alert(1)"},
+      {"form feed", "x\fonclick=y", "x\fonclick=y"},
+      {"carriage return without line feed", "x\ronload=y", "x\ronload=y"},
+      {"space", "x onclick=y", "x onclick=y"},
+      {"equals sign", "x=y", "x=y"},
+      {"double quote", "x\"onclick=\"y", "x\"onclick=\"y"},
+      {"single quote", "x'onclick='y", "x'onclick='y"},
+      {"back quote", "x`onclick=`y", "x`onclick=`y"},
+      {"less-than and markup", "x<script>y", "x<script>y"},
+      {"greater-than", "x>y", "x>y"},
+      {"ampersand and a reference", "x&lt;y", "x&lt;y"},
+      // Python's parser drops references to control characters that are not
+      // white space; what matters is that they stay inside the value.
+      {"control bytes and DEL", "\x01x\x1F\x7F", "x"},
+      {"plain name", "#c00000", "#c00000"},
+  };
+  std::string fragments;
+  for (const Case& c : cases) {
+    std::strcpy(color_names['b' - LETTER_CODE_OFFSET], c.name.c_str());
+    Grid grid({"bb#"});
+    fragments += capture([&](std::FILE* out) { print_html(grid.state, out); }) + "<hr>";
+  }
+  // The same through the whole program, from a colour line of a puzzle file.
+  const RunResult run = run_kerol({"-h", "-"}, std::string("color: b=x\tonmouseover=alert(1)\nb2\n:\nb1\nb1\n"));
+  EXPECT_EQ(run.status, 0);
+  fragments += run.out + "<hr>";
+
+  std::vector<std::vector<std::string>> tables(1);
+  for (const std::string& tag : parsed_start_tags(fragments)) {
+    if (tag == "hr") {
+      tables.emplace_back();
+    } else {
+      tables.back().push_back(tag);
+    }
+  }
+  ASSERT_EQ(tables.size(), std::size(cases) + 2);
+  const std::vector<std::string> frame_row(5, "td");  // corner, 3 markers, corner
+  for (size_t i = 0; i <= std::size(cases); ++i) {
+    const bool whole_run = i == std::size(cases);
+    SCOPED_TRACE(whole_run ? "kerol -h" : cases[i].what);
+    const std::string value = whole_run ? "x\tonmouseover=alert(1)" : cases[i].value;
+    std::vector<std::string> expected = {"table\tborder=" + hex("0") + "\tcellspacing=" + hex("0") + "\tcellpadding=" + hex("0"),
+                                         "tr"};
+    expected.insert(expected.end(), frame_row.begin(), frame_row.end() - (whole_run ? 1 : 0));
+    expected.insert(expected.end(), {"tr", "td", "td\tcolspan=" + hex("2") + "\tbgcolor=" + hex(value)});
+    if (!whole_run) expected.push_back("td\tcolspan=" + hex("1") + "\tbgcolor=" + hex("black"));
+    expected.insert(expected.end(), {"td", "tr"});
+    expected.insert(expected.end(), frame_row.begin(), frame_row.end() - (whole_run ? 1 : 0));
+    EXPECT_EQ(tables[i], expected);
   }
 }
 

@@ -3,19 +3,28 @@
 namespace {
 
 // The colour names come from the puzzle file and are written into an
-// unquoted attribute value, so the characters that could end the value or
-// open markup are written as character references. Every other byte is
-// written as it stands.
+// unquoted attribute value, so every character that could end the value,
+// start another attribute or open markup is written as a character
+// reference: the markup characters by name, and '=', the control characters,
+// the space and DEL by number. Every other byte (letters, digits, '#',
+// Shift_JIS characters) is written as it stands.
 void put_color_name(std::FILE* out, const char* name) {
   for (const char* p = name; *p != '\0'; ++p) {
-    switch (*p) {
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    switch (byte) {
       case '&': std::fputs("&amp;", out); break;
       case '<': std::fputs("&lt;", out); break;
       case '>': std::fputs("&gt;", out); break;
       case '"': std::fputs("&quot;", out); break;
       case '\'': std::fputs("&#39;", out); break;
       case '`': std::fputs("&#96;", out); break;
-      default: std::putc(*p, out); break;
+      default:
+        if (byte <= 0x20 || byte == '=' || byte == 0x7F) {
+          std::fprintf(out, "&#%d;", byte);
+        } else {
+          std::putc(byte, out);
+        }
+        break;
     }
   }
 }
