@@ -1,0 +1,243 @@
+// kerol's clue format: read through kerol's own reader, written so that
+// kerol reads back the same clues.
+#include <algorithm>
+
+#include "kit/colours.h"
+#include "kit/formats.h"
+#include "kit/kerol_bridge.h"
+
+namespace kit {
+
+namespace {
+
+// kerol reads at most this many characters of a line before its newline; a
+// longer line would be split into several.
+constexpr size_t KEROL_LINE_CHARS = 298;
+
+// kerol's default names of the letters b, c, g, m, r and y.
+std::string default_name(char letter) {
+  switch (letter) {
+    case 'b': return "blue";
+    case 'c': return "cyan";
+    case 'g': return "green";
+    case 'm': return "magenta";
+    case 'r': return "red";
+    case 'y': return "yellow";
+    default: return "";
+  }
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+int letter_slot(char c) { return c >= 'a' ? c - 'a' : 26 + c - 'A'; }
+
+bool lines_used(const std::vector<Line>& lines, std::vector<bool>& used) {
+  for (const Line& line : lines) {
+    for (const Run& run : line) used[static_cast<size_t>(run.color)] = true;
+  }
+  return true;
+}
+
+// The colour written without a letter: the only colour of a one-colour
+// puzzle, else one named black, else one of RGB 000000; -1 when none.
+int unlettered_colour(const Puzzle& puzzle, const std::vector<bool>& used) {
+  int count = 0;
+  int only = -1;
+  for (size_t i = 1; i < used.size(); ++i) {
+    if (used[i]) {
+      ++count;
+      only = static_cast<int>(i);
+    }
+  }
+  if (count == 1) return only;
+  const int black = find_colour(puzzle, "black");
+  if (black > 0 && used[static_cast<size_t>(black)]) return black;
+  for (size_t i = 1; i < used.size(); ++i) {
+    if (used[i] && puzzle.palette[i].rgb == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The letter of each used colour: the colour's own symbol when it is a free
+// letter, else the first letter of its name (lower case first) when free,
+// else the first free letter a-z, A-Z. 0 for the unlettered colour.
+std::vector<char> choose_letters(const Puzzle& puzzle, const std::vector<bool>& used, int unlettered) {
+  std::vector<char> letters(puzzle.palette.size(), 0);
+  bool taken[52] = {};
+  auto take = [&](size_t i, char c) {
+    if (!is_ascii_letter(c) || taken[letter_slot(c)]) return false;
+    letters[i] = c;
+    taken[letter_slot(c)] = true;
+    return true;
+  };
+  for (size_t i = 1; i < letters.size(); ++i) {
+    if (!used[i] || static_cast<int>(i) == unlettered) continue;
+    const std::string& symbol = puzzle.palette[i].symbol;
+    if (symbol.size() == 1) take(i, symbol[0]);
+  }
+  for (size_t i = 1; i < letters.size(); ++i) {
+    if (!used[i] || static_cast<int>(i) == unlettered || letters[i] != 0) continue;
+    const std::string& name = puzzle.palette[i].name;
+    if (name.empty() || !is_ascii_letter(name[0])) continue;
+    const char c = name[0];
+    const char lower = c >= 'a' ? c : static_cast<char>(c - 'A' + 'a');
+    if (!take(i, lower)) take(i, static_cast<char>(lower - 'a' + 'A'));
+  }
+  const char* all = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = 1; i < letters.size(); ++i) {
+    if (!used[i] || static_cast<int>(i) == unlettered || letters[i] != 0) continue;
+    for (const char* c = all; *c != '\0' && !take(i, *c); ++c) {
+    }
+  }
+  return letters;
+}
+
+// What a `color:` entry says for a colour: its own name when kerol would
+// draw that name as the same colour (a CSS name or #rgb text matching the
+// file's RGB, or any name when the file gave no RGB), else the RGB.
+std::string kerol_colour_name(const Colour& colour) {
+  if (colour.rgb == NO_RGB) return colour.name;
+  if (css_rgb(colour.name) == colour.rgb && colour.name.find_first_of(" ,\t") == std::string::npos) return colour.name;
+  return rgb_text(colour.rgb);
+}
+
+// A comment line: one line, short enough for kerol, cut on a character boundary.
+std::string comment(const std::string& text) {
+  std::string line = "# " + text;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  if (line.size() > KEROL_LINE_CHARS) {
+    size_t cut = KEROL_LINE_CHARS;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+    line.resize(cut);
+  }
+  return line + "\n";
+}
+
+std::string clue_line(const Line& line, const std::vector<char>& letters) {
+  std::string text;
+  for (const Run& run : line) {
+    if (!text.empty()) text += ' ';
+    const char letter = letters[static_cast<size_t>(run.color)];
+    if (letter != 0) text += letter;
+    text += std::to_string(run.length);
+  }
+  return text;
+}
+
+bool is_white(const Colour& colour) {
+  if (colour.rgb != NO_RGB) return colour.rgb == 0xffffff;
+  return colour.name.empty() || css_rgb(colour.name) == 0xffffff;
+}
+
+}  // namespace
+
+int read_kerol(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
+  return kerol_read(bytes, puzzle, messages);
+}
+
+int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
+  out.clear();
+  // Empty lines on the border are cropped: the clues of the rest say the
+  // same, and kerol's format has no empty line.
+  int top = 0, bottom = puzzle.height, left = 0, right = puzzle.width;
+  while (top < bottom && puzzle.rows[static_cast<size_t>(top)].empty()) ++top;
+  while (bottom > top && puzzle.rows[static_cast<size_t>(bottom - 1)].empty()) --bottom;
+  while (left < right && puzzle.columns[static_cast<size_t>(left)].empty()) ++left;
+  while (right > left && puzzle.columns[static_cast<size_t>(right - 1)].empty()) --right;
+  if (top == bottom || left == right) return error(messages, 0, "cannot write kerol's format: the picture is empty");
+  for (int y = top; y < bottom; ++y) {
+    if (puzzle.rows[static_cast<size_t>(y)].empty()) {
+      return error(messages, 0, "cannot write kerol's format: " + line_name(true, y) + " is empty");
+    }
+  }
+  for (int x = left; x < right; ++x) {
+    if (puzzle.columns[static_cast<size_t>(x)].empty()) {
+      return error(messages, 0, "cannot write kerol's format: " + line_name(false, x) + " is empty");
+    }
+  }
+  const int width = right - left;
+  const int height = bottom - top;
+  if (height > KEROL_MAX_LINES) {
+    return error(messages, 0, "cannot write kerol's format: " + std::to_string(height) + " rows (at most 300)");
+  }
+  if (width > KEROL_MAX_LINES) {
+    return error(messages, 0, "cannot write kerol's format: " + std::to_string(width) + " columns (at most 300)");
+  }
+  if (!is_white(puzzle.palette[BACKGROUND])) {
+    const Colour& background = puzzle.palette[BACKGROUND];
+    return error(messages, 0, "cannot write kerol's format: the background is '" + background.name + "'" +
+                                  (background.rgb != NO_RGB ? " (" + rgb_text(background.rgb) + ")" : "") +
+                                  ", and kerol's blank cells are always white");
+  }
+  std::vector<bool> used(puzzle.palette.size(), false);
+  lines_used(puzzle.rows, used);
+  lines_used(puzzle.columns, used);
+  const int unlettered = unlettered_colour(puzzle, used);
+  int lettered = 0;
+  for (size_t i = 1; i < used.size(); ++i) lettered += used[i] && static_cast<int>(i) != unlettered ? 1 : 0;
+  if (lettered > KEROL_MAX_LETTERS) {
+    return error(messages, 0, "cannot write kerol's format: " + std::to_string(lettered) +
+                                  " colours besides black (at most 52)");
+  }
+  const std::vector<char> letters = choose_letters(puzzle, used, unlettered);
+
+  std::string text;
+  if (!puzzle.title.empty()) text += comment("title: " + puzzle.title);
+  if (!puzzle.author.empty()) text += comment("author: " + puzzle.author);
+  if (!puzzle.copyright.empty()) text += comment("copyright: " + puzzle.copyright);
+  if (!puzzle.source.empty()) text += comment("source: " + puzzle.source);
+  for (const std::string& line : puzzle.notes) text += comment(line);
+  if (top > 0 || bottom < puzzle.height || left > 0 || right < puzzle.width) {
+    const std::string cropped = "cropped empty border lines (top " + std::to_string(top) + ", bottom " +
+                                std::to_string(puzzle.height - bottom) + ", left " + std::to_string(left) +
+                                ", right " + std::to_string(puzzle.width - right) + "): " + std::to_string(width) +
+                                " columns x " + std::to_string(height) + " rows remain";
+    text += comment(cropped);
+    note(messages, cropped);
+  }
+  if (unlettered > 0) {
+    const Colour& colour = puzzle.palette[static_cast<size_t>(unlettered)];
+    const int32_t rgb = colour.rgb != NO_RGB ? colour.rgb : css_rgb(colour.name);
+    if (rgb != 0) text += comment("unlettered clues stand for " + (rgb != NO_RGB ? rgb_text(rgb) : colour.name));
+  }
+  // One color: line per letter, in the order of the palette.
+  std::vector<size_t> order;
+  for (size_t i = 1; i < letters.size(); ++i) {
+    if (letters[i] != 0) order.push_back(i);
+  }
+  for (size_t i : order) {
+    const Colour& colour = puzzle.palette[i];
+    const std::string name = kerol_colour_name(colour);
+    if (name.empty()) {
+      warning(messages, 0, std::string("colour '") + letters[i] + "' has no name or RGB value; kerol draws it without a colour");
+      continue;
+    }
+    if (name == default_name(letters[i])) continue;
+    if (name.size() > static_cast<size_t>(KEROL_MAX_NAME) || name.find_first_of(" ,\t") != std::string::npos) {
+      return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
+                                    "' has no RGB value and kerol would cut it or misread it (at most 30 characters, "
+                                    "no blank or comma)");
+    }
+    text += std::string("color: ") + letters[i] + "=" + name + "\n";
+  }
+  auto write_lines = [&](const std::vector<Line>& lines, int from, int to, bool is_row) {
+    for (int i = from; i < to; ++i) {
+      const std::string line = clue_line(lines[static_cast<size_t>(i)], letters);
+      if (line.size() > KEROL_LINE_CHARS) {
+        return error(messages, 0, "cannot write kerol's format: the clues of " + line_name(is_row, i) + " take " +
+                                      std::to_string(line.size()) + " characters (kerol reads at most 298 per line)");
+      }
+      text += line + "\n";
+    }
+    return 0;
+  };
+  if (write_lines(puzzle.rows, top, bottom, true) < 0) return -1;
+  text += ":\n";
+  if (write_lines(puzzle.columns, left, right, false) < 0) return -1;
+  text += "/\n";
+  out = std::move(text);
+  return 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,49 @@
+// The file formats kerolkit reads and writes, how a format is chosen, and
+// one reader and one writer per format (each in its own format_*.cpp).
+#pragma once
+
+#include <string>
+
+#include "kit/messages.h"
+#include "kit/model.h"
+
+namespace kit {
+
+enum class Format { unknown, kerol, xml, non, g, mk };
+
+// "kerol", "xml", "non", "g", "mk"; Format::unknown for anything else.
+Format format_by_name(const std::string& name);
+const char* format_name(Format format);
+
+// The format of a file: by its extension (.txt kerol, .xml, .non, .g, .mk),
+// else by its content.
+Format detect_format(const std::string& path, const std::string& bytes);
+
+struct ReadOptions {
+  Format from = Format::unknown;  // unknown: detect
+  int index = 1;                  // which puzzle of an XML puzzle set, from 1
+};
+
+// Each reader parses a whole file's bytes into `puzzle` (emptied first) and
+// reports faults with their line numbers; 0 or -1. The checks of
+// check_puzzle are part of every reader.
+int read_kerol(const std::string& bytes, Puzzle& puzzle, Messages& messages);
+int read_xml(const std::string& bytes, int index, Puzzle& puzzle, Messages& messages);
+int read_non(const std::string& bytes, Puzzle& puzzle, Messages& messages);
+int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages);
+int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages);
+
+// Reads with the format `options` name or the detected one.
+int read_puzzle_bytes(const std::string& path, const std::string& bytes, const ReadOptions& options, Puzzle& puzzle,
+                      Messages& messages);
+// Reads the file `path` ("-": standard input); messages name it.
+int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puzzle, Messages& messages);
+
+// Each writer turns `puzzle` into the bytes of a file in `out`; a puzzle the
+// format cannot hold is refused with a message saying what and where, and
+// `out` is then left empty. 0 or -1.
+int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages);
+int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages);
+int write_non(const Puzzle& puzzle, std::string& out, Messages& messages);
+
+}  // namespace kit

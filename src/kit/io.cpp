@@ -1,0 +1,84 @@
+#include "kit/io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kit {
+
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+int read_stream(std::FILE* input, std::string& bytes) {
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0) bytes.append(buffer, n);
+  return std::ferror(input) != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int read_file(const std::string& path, std::string& bytes, Messages& messages) {
+  bytes.clear();
+  if (path == "-") {
+    if (read_stream(stdin, bytes) < 0) return error(messages, 0, "cannot read standard input: " + reason());
+    return 0;
+  }
+  std::FILE* input = std::fopen(path.c_str(), "rb");
+  if (input == nullptr) return error(messages, 0, "cannot open: " + reason());
+  const int rc = read_stream(input, bytes);
+  const std::string why = reason();
+  std::fclose(input);
+  if (rc < 0) return error(messages, 0, "cannot read: " + why);
+  return 0;
+}
+
+int write_file(const std::string& path, const std::string& bytes, Messages& messages) {
+  if (path.empty() || path == "-") {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+      program_message(messages, "cannot write standard output: " + reason());
+      return -1;
+    }
+    return 0;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string temp = directory + (slash == std::string::npos ? "/" : "") + ".kerolkit-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    program_message(messages, path + ": cannot create a file beside it: " + reason());
+    return -1;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const bool written = done == bytes.size();
+  const std::string why = reason();
+  const bool closed = ::close(fd) == 0;
+  // mkstemp creates the file for the owner only; give it the permissions an
+  // ordinary new file gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (!written || !closed || ::chmod(temp.c_str(), 0666 & ~mask) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string last = written && closed ? reason() : why;
+    ::unlink(temp.c_str());
+    program_message(messages, path + ": cannot write: " + last);
+    return -1;
+  }
+  return 0;
+}
+
+bool is_terminal_output(const std::string& path) { return (path.empty() || path == "-") && isatty(STDOUT_FILENO); }
+
+}  // namespace kit

@@ -1,0 +1,24 @@
+// Whole-file input and output for the verbs: "-" is standard input or
+// output, and a named output file is replaced only once everything is
+// written (a temporary file beside it, then a rename), so that a refused or
+// failed run never leaves half a file.
+#pragma once
+
+#include <string>
+
+#include "kit/messages.h"
+
+namespace kit {
+
+// Reads all of `path` ("-": standard input) into `bytes`. 0, or -1 after a
+// message naming the file.
+int read_file(const std::string& path, std::string& bytes, Messages& messages);
+
+// Writes `bytes` to `path` ("-" or empty: standard output). 0, or -1 after a
+// message; on failure `path` is left as it was.
+int write_file(const std::string& path, const std::string& bytes, Messages& messages);
+
+// Whether `path` names standard output and it is a terminal.
+bool is_terminal_output(const std::string& path);
+
+}  // namespace kit

@@ -1,0 +1,351 @@
+#include "kit/kerol_bridge.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+
+#include "driver/run.h"
+#include "line/line_cache.h"
+#include "puzzle/line_prep.h"
+#include "puzzle/puzzle_model.h"
+#include "puzzle/puzzle_reader.h"
+#include "puzzle/run_options.h"
+#include "search/journal.h"
+#include "search/sweep.h"
+#include "search/trial.h"
+
+namespace kit {
+
+namespace {
+
+// kerol writes its messages, in Shift_JIS, to standard error. While kerol's
+// code runs for kerolkit, standard error goes to a temporary file instead;
+// kerolkit reports in its own words and reads back only which message it was.
+class CapturedErrors {
+ public:
+  CapturedErrors() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ != nullptr ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  CapturedErrors(const CapturedErrors&) = delete;
+  CapturedErrors& operator=(const CapturedErrors&) = delete;
+  // What kerol wrote; standard error is restored.
+  std::string finish() {
+    std::string text;
+    if (saved_ < 0) return text;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    std::rewind(file_);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+    return text;
+  }
+  ~CapturedErrors() {
+    finish();
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// The distinguishing bytes of kerol's reader messages (Shift_JIS).
+constexpr const char* TOO_BIG_TEXT = "data format error: \x8A\x47";        // 絵が大き過ぎます
+constexpr const char* NO_DATA_TEXT = "data format error: \x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0";  // データがありません
+constexpr const char* INVALID_TEXT = "data format error: \x83\x66\x81\x5B\x83\x5E\x82\xAA\x95\x73";  // データが不正です
+constexpr const char* LONG_NAME_TEXT = "\x90\x46\x82\xCC\x96\xBC\x91\x4F";  // 色の名前 (the colour name is too long)
+constexpr const char* BAD_COLOR_TEXT = "\x90\x46\x82\xCC\x8E\x77\x92\xE8";  // 色の指定 (the colour entry is wrong)
+
+int line_of(const std::string& text) {
+  const size_t at = text.find("line=");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 5);
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string trim_right(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
+// "# title: …" and the like become the puzzle's text; other comment lines
+// become notes. Kerol itself skips every comment line.
+void read_comments(const std::string& bytes, Puzzle& puzzle) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = trim_right(bytes.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '/') {
+      if (!line.empty()) break;
+      continue;
+    }
+    if (line[0] != '#') continue;
+    const struct {
+      const char* prefix;
+      std::string* field;
+    } fields[] = {{"# title: ", &puzzle.title},
+                  {"# author: ", &puzzle.author},
+                  {"# copyright: ", &puzzle.copyright},
+                  {"# source: ", &puzzle.source}};
+    bool taken = false;
+    for (const auto& field : fields) {
+      if (line.rfind(field.prefix, 0) == 0 && field.field->empty()) {
+        *field.field = line.substr(std::strlen(field.prefix));
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) puzzle.notes.push_back(line.size() > 1 && line[1] == ' ' ? line.substr(2) : line.substr(1));
+  }
+}
+
+// Opens `bytes` as a stream kerol's reader can take.
+std::FILE* open_bytes(const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return nullptr;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::rewind(file);
+  return file;
+}
+
+int8_t code_of_letter(char letter) { return static_cast<int8_t>(letter - LETTER_CODE_OFFSET); }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The kerol letter of each palette entry (0 for black and the background):
+// the entry's symbol when it is a letter not yet taken, else the first free
+// letter. Used only to hand a puzzle to kerol's solver, so any choice works.
+std::vector<int8_t> kerol_codes(const Puzzle& puzzle) {
+  std::vector<int8_t> codes(puzzle.palette.size(), 0);
+  bool taken[CELL_CODES] = {};
+  const int black = find_colour(puzzle, "black");
+  for (size_t i = 1; i < puzzle.palette.size(); ++i) {
+    if (static_cast<int>(i) == black) {
+      codes[i] = CELL_BLACK;
+      continue;
+    }
+    const std::string& symbol = puzzle.palette[i].symbol;
+    if (symbol.size() == 1 && is_ascii_letter(symbol[0]) && !taken[code_of_letter(symbol[0])]) {
+      codes[i] = code_of_letter(symbol[0]);
+      taken[codes[i]] = true;
+    }
+  }
+  const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = 1; i < puzzle.palette.size(); ++i) {
+    if (codes[i] != 0) continue;
+    for (const char* l = letters; *l != '\0'; ++l) {
+      if (!taken[code_of_letter(*l)]) {
+        codes[i] = code_of_letter(*l);
+        taken[codes[i]] = true;
+        break;
+      }
+    }
+  }
+  return codes;
+}
+
+}  // namespace
+
+int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
+  puzzle = Puzzle{};
+  std::FILE* input = open_bytes(bytes);
+  if (input == nullptr) return error(messages, 0, "cannot make a temporary copy of the input");
+  reset_run_state();
+  int32_t counts[2] = {0, 0};
+  CapturedErrors captured;
+  const int rc = read_puzzle(input, line_table, counts);
+  std::fclose(input);
+  std::string said = captured.finish();
+  if (contains(said, LONG_NAME_TEXT)) {
+    warning(messages, 0, "a color: entry has a name longer than 30 characters; kerol ignores it and the rest of its line");
+  }
+  if (contains(said, BAD_COLOR_TEXT)) {
+    warning(messages, 0, "a color: entry is not LETTER=NAME; kerol ignores it and the rest of its line");
+  }
+  if (rc != 0) {
+    const int line = line_of(said);
+    if (contains(said, TOO_BIG_TEXT)) {
+      return error(messages, line, std::string("more than 300 ") + (counts[ORIENT_COLUMN] > 0 ? "columns" : "rows"));
+    }
+    if (contains(said, NO_DATA_TEXT)) return error(messages, line, "a clue line without any clue");
+    if (contains(said, INVALID_TEXT)) {
+      return error(messages, line, "a clue is not a number from 1 to 32767, with an optional colour letter before it");
+    }
+    return error(messages, line, "kerol cannot read this file");
+  }
+  if (counts[ORIENT_ROW] == 0 || counts[ORIENT_COLUMN] == 0) {
+    return error(messages, 0, counts[ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
+  }
+
+  puzzle.height = counts[ORIENT_ROW];
+  puzzle.width = counts[ORIENT_COLUMN];
+  puzzle.palette.push_back(Colour{"white", "", 0xffffff});
+  puzzle.palette.push_back(Colour{"black", "", 0x000000});
+  int index_of_code[CELL_CODES] = {};
+  index_of_code[CELL_BLACK] = 1;
+  puzzle.rows.resize(static_cast<size_t>(puzzle.height));
+  puzzle.columns.resize(static_cast<size_t>(puzzle.width));
+  for (int i = 0; i < puzzle.height + puzzle.width; ++i) {
+    const LineRecord& record = line_table[i];
+    Line& line = record.orientation == ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
+                                                  : puzzle.columns[static_cast<size_t>(record.index)];
+    for (int k = 0; k < record.clue_count; ++k) {
+      const int8_t code = record.clues[k].color;
+      if (index_of_code[code] == 0) {
+        index_of_code[code] = static_cast<int>(puzzle.palette.size());
+        const char letter = static_cast<char>(code + LETTER_CODE_OFFSET);
+        puzzle.palette.push_back(Colour{color_names[code], std::string(1, letter), NO_RGB});
+      }
+      line.push_back(Run{index_of_code[code], record.clues[k].length});
+    }
+  }
+  read_comments(bytes, puzzle);
+
+  // kerol's own checks of the clues as a whole; kerolkit's check below says
+  // in its words what they found.
+  SolveState state{};
+  state.width = static_cast<int16_t>(puzzle.width);
+  state.height = static_cast<int16_t>(puzzle.height);
+  state.total_cells = puzzle.width * puzzle.height;
+  CapturedErrors checks;
+  const bool accepted = check_color_totals(line_table, state) == 0 && prepare_lines(line_table, state) == 0;
+  checks.finish();
+  reset_run_state();
+  if (check_puzzle(puzzle, messages) < 0) return -1;
+  if (!accepted) return error(messages, 0, "kerol refuses these clues");
+  return 0;
+}
+
+std::string kerol_cannot_take(const Puzzle& puzzle) {
+  if (puzzle.width > KEROL_MAX_LINES) return "it has " + std::to_string(puzzle.width) + " columns (at most 300)";
+  if (puzzle.height > KEROL_MAX_LINES) return "it has " + std::to_string(puzzle.height) + " rows (at most 300)";
+  const int black = find_colour(puzzle, "black");
+  const int letters = static_cast<int>(puzzle.palette.size()) - 1 - (black > 0 ? 1 : 0);
+  if (letters > KEROL_MAX_LETTERS) {
+    return "it has " + std::to_string(letters) + " colours besides black (at most 52)";
+  }
+  for (int y = 0; y < puzzle.height; ++y) {
+    if (puzzle.rows[static_cast<size_t>(y)].empty()) return line_name(true, y) + " is empty";
+  }
+  for (int x = 0; x < puzzle.width; ++x) {
+    if (puzzle.columns[static_cast<size_t>(x)].empty()) return line_name(false, x) + " is empty";
+  }
+  return "";
+}
+
+int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& messages) {
+  const std::string reason = kerol_cannot_take(puzzle);
+  if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
+  const std::vector<int8_t> codes = kerol_codes(puzzle);
+  reset_run_state();
+  search_level = level;
+  SolveState state{};
+  state.width = static_cast<int16_t>(puzzle.width);
+  state.height = static_cast<int16_t>(puzzle.height);
+  state.total_cells = puzzle.width * puzzle.height;
+  int position = 0;
+  auto fill = [&](const std::vector<Line>& lines, int8_t orientation) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      LineRecord& record = line_table[position++];
+      record.orientation = orientation;
+      record.index = static_cast<int16_t>(i);
+      record.clue_count = static_cast<int16_t>(lines[i].size());
+      for (size_t k = 0; k < lines[i].size(); ++k) {
+        record.clues[k].length = static_cast<int16_t>(lines[i][k].length);
+        record.clues[k].color = codes[static_cast<size_t>(lines[i][k].color)];
+      }
+    }
+  };
+  fill(puzzle.rows, ORIENT_ROW);
+  fill(puzzle.columns, ORIENT_COLUMN);
+
+  CapturedErrors captured;  // the solver's contradiction report is kerol's, not ours
+  int status = 0;
+  std::vector<int8_t> cells;
+  std::vector<int8_t> column_cells;
+  std::vector<uint8_t> neighbour_counts;
+  std::vector<int32_t> journal_cells;
+  try {
+    if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) {
+      status = -2;
+    } else {
+      order_lines(line_table, state);
+      // The grids as kerol's driver lays them out: eight spare bytes after the
+      // last cell for the word-wise line reads, a column-major mirror, and
+      // neighbour counts with the picture's edge counted as known.
+      cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
+      column_cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
+      neighbour_counts.assign(static_cast<size_t>((state.width + 2) * (state.height + 2)), 0);
+      state.cells = cells.data();
+      state.neighbour_counts = neighbour_counts.data();
+      attach_grid_mirror(state, column_cells.data());
+      const int stride = state.width + 2;
+      auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * stride]; };
+      for (int x = 0; x < state.width; ++x) ++entry(x, 0);
+      for (int x = 0; x < state.width; ++x) ++entry(x, state.height - 1);
+      for (int y = 0; y < state.height; ++y) ++entry(0, y);
+      for (int y = 0; y < state.height; ++y) ++entry(state.width - 1, y);
+      sync_pending_lines(line_table, state.width + state.height);
+      line_cache_enable(true);
+      current_level = 0;
+      if (sweep_lines(line_table, state) != 0) {
+        status = -1;
+      } else if (state.known_cells < state.total_cells) {
+        journal_cells.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
+        journal.journal_cells = journal_cells.data();
+        for (int32_t limit = 1; limit <= level && state.known_cells < state.total_cells; ++limit) {
+          level_limit = limit;
+          current_level = 0;
+          if (search_cells(line_table, state) != 0) {
+            status = -1;
+            break;
+          }
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    status = -3;
+  }
+  line_cache_enable(false);
+  release_search_storage();
+  attach_grid_mirror(state, nullptr);
+  journal.journal_cells = nullptr;
+  captured.finish();
+
+  if (status == -2) return error(messages, 0, "kerol refuses these clues");
+  if (status == -3) return error(messages, 0, "out of memory while solving");
+  result = KerolSolve{};
+  result.contradiction = status == -1;
+  result.cells.assign(static_cast<size_t>(state.total_cells), -1);
+  int index_of_code[CELL_CODES];
+  std::fill(std::begin(index_of_code), std::end(index_of_code), -1);
+  index_of_code[CELL_BLANK] = BACKGROUND;
+  for (size_t i = 1; i < codes.size(); ++i) index_of_code[codes[i]] = static_cast<int>(i);
+  int open = 0;
+  for (int32_t i = 0; i < state.total_cells; ++i) {
+    const int8_t code = cells[static_cast<size_t>(i)];
+    result.cells[static_cast<size_t>(i)] = code == CELL_UNKNOWN ? -1 : index_of_code[code];
+    if (code == CELL_UNKNOWN) ++open;
+  }
+  result.complete = open == 0 && !result.contradiction;
+  reset_run_state();
+  return 0;
+}
+
+}  // namespace kit

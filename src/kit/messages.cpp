@@ -1,0 +1,31 @@
+#include "kit/messages.h"
+
+namespace kit {
+
+namespace {
+
+void add(Messages& messages, int line, const char* kind, const std::string& what) {
+  messages.text += "kerolkit: ";
+  messages.text += messages.input_name;
+  if (line > 0) messages.text += ":" + std::to_string(line);
+  messages.text += ": ";
+  messages.text += kind;
+  messages.text += what;
+  messages.text += '\n';
+}
+
+}  // namespace
+
+int error(Messages& messages, int line, const std::string& what) {
+  add(messages, line, "", what);
+  ++messages.errors;
+  return -1;
+}
+
+void warning(Messages& messages, int line, const std::string& what) { add(messages, line, "warning: ", what); }
+
+void note(Messages& messages, const std::string& what) { add(messages, 0, "note: ", what); }
+
+void program_message(Messages& messages, const std::string& what) { messages.text += "kerolkit: " + what + "\n"; }
+
+}  // namespace kit

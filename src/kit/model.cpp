@@ -1,0 +1,157 @@
+#include "kit/model.h"
+
+#include "kit/messages.h"
+
+namespace kit {
+
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+// The runs of `count` cells read through `cell_at(i)`.
+template <typename CellAt>
+Line runs_of(int count, CellAt cell_at) {
+  Line line;
+  for (int i = 0; i < count;) {
+    const int color = cell_at(i);
+    int j = i + 1;
+    while (j < count && cell_at(j) == color) ++j;
+    if (color != BACKGROUND) line.push_back(Run{color, j - i});
+    i = j;
+  }
+  return line;
+}
+
+}  // namespace
+
+int find_colour(const Puzzle& puzzle, const std::string& name) {
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    if (puzzle.palette[i].name == name) return static_cast<int>(i);
+  }
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    if (equal_ignoring_case(puzzle.palette[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int64_t minimum_length(const Line& line) {
+  int64_t total = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    total += line[i].length;
+    if (i > 0 && line[i - 1].color == line[i].color) ++total;
+  }
+  return total;
+}
+
+void derive_clues(Puzzle& puzzle) {
+  const int width = puzzle.width;
+  const int height = puzzle.height;
+  const std::vector<int>& grid = puzzle.solution;
+  puzzle.rows.clear();
+  puzzle.columns.clear();
+  for (int y = 0; y < height; ++y) {
+    puzzle.rows.push_back(runs_of(width, [&](int x) { return grid[static_cast<size_t>(x + y * width)]; }));
+  }
+  for (int x = 0; x < width; ++x) {
+    puzzle.columns.push_back(runs_of(height, [&](int y) { return grid[static_cast<size_t>(x + y * width)]; }));
+  }
+}
+
+std::string line_name(bool is_row, int index) { return (is_row ? "row " : "column ") + std::to_string(index + 1); }
+
+namespace {
+
+int check_lines(const Puzzle& puzzle, const std::vector<Line>& lines, bool is_row, Messages& messages) {
+  const int length = is_row ? puzzle.width : puzzle.height;
+  const int palette_size = static_cast<int>(puzzle.palette.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (const Run& run : lines[i]) {
+      if (run.color <= BACKGROUND || run.color >= palette_size) {
+        return error(messages, 0, line_name(is_row, static_cast<int>(i)) + " has a run of an unknown colour");
+      }
+      if (run.length < 1) return error(messages, 0, line_name(is_row, static_cast<int>(i)) + " has a run of length 0");
+    }
+    const int64_t needed = minimum_length(lines[i]);
+    if (needed > length) {
+      return error(messages, 0, line_name(is_row, static_cast<int>(i)) + ": its clues need " + std::to_string(needed) +
+                                    " cells, it has " + std::to_string(length));
+    }
+  }
+  return 0;
+}
+
+std::string colour_label(const Puzzle& puzzle, int color) {
+  const Colour& colour = puzzle.palette[static_cast<size_t>(color)];
+  if (!colour.name.empty()) return "colour '" + colour.name + "'";
+  if (!colour.symbol.empty()) return "colour '" + colour.symbol + "'";
+  return "colour " + std::to_string(color);
+}
+
+}  // namespace
+
+int check_puzzle(const Puzzle& puzzle, Messages& messages) {
+  if (puzzle.width < 1 || puzzle.height < 1) return error(messages, 0, "the puzzle has no rows or no columns");
+  if (puzzle.width > MAX_SIDE || puzzle.height > MAX_SIDE) {
+    return error(messages, 0, "the puzzle is " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) +
+                                  "; at most " + std::to_string(MAX_SIDE) + " rows and columns are supported");
+  }
+  if (puzzle.palette.size() < 2 || puzzle.palette.size() > static_cast<size_t>(MAX_COLOURS)) {
+    return error(messages, 0, "the palette holds " + std::to_string(puzzle.palette.size()) + " colours (2 to " +
+                                  std::to_string(MAX_COLOURS) + " are supported)");
+  }
+  if (puzzle.rows.size() != static_cast<size_t>(puzzle.height) ||
+      puzzle.columns.size() != static_cast<size_t>(puzzle.width)) {
+    return error(messages, 0, "the puzzle has " + std::to_string(puzzle.rows.size()) + " row clues and " +
+                                  std::to_string(puzzle.columns.size()) + " column clues for " +
+                                  std::to_string(puzzle.width) + " columns x " + std::to_string(puzzle.height) +
+                                  " rows");
+  }
+  if (check_lines(puzzle, puzzle.rows, true, messages) < 0) return -1;
+  if (check_lines(puzzle, puzzle.columns, false, messages) < 0) return -1;
+  std::vector<int64_t> totals(puzzle.palette.size() * 2, 0);
+  for (const Line& line : puzzle.rows) {
+    for (const Run& run : line) totals[static_cast<size_t>(run.color) * 2] += run.length;
+  }
+  for (const Line& line : puzzle.columns) {
+    for (const Run& run : line) totals[static_cast<size_t>(run.color) * 2 + 1] += run.length;
+  }
+  for (size_t c = 1; c < puzzle.palette.size(); ++c) {
+    if (totals[c * 2] != totals[c * 2 + 1]) {
+      return error(messages, 0, colour_label(puzzle, static_cast<int>(c)) + " covers " +
+                                    std::to_string(totals[c * 2]) + " cells in the rows but " +
+                                    std::to_string(totals[c * 2 + 1]) + " in the columns");
+    }
+  }
+  if (!puzzle.solution.empty()) {
+    if (puzzle.solution.size() != static_cast<size_t>(puzzle.width) * static_cast<size_t>(puzzle.height)) {
+      return error(messages, 0, "the solution does not have " + std::to_string(puzzle.width) + " x " +
+                                    std::to_string(puzzle.height) + " cells");
+    }
+    Puzzle derived;
+    derived.width = puzzle.width;
+    derived.height = puzzle.height;
+    derived.solution = puzzle.solution;
+    derive_clues(derived);
+    for (int y = 0; y < puzzle.height; ++y) {
+      if (derived.rows[static_cast<size_t>(y)] != puzzle.rows[static_cast<size_t>(y)]) {
+        return error(messages, 0, "the solution does not match the clues of " + line_name(true, y));
+      }
+    }
+    for (int x = 0; x < puzzle.width; ++x) {
+      if (derived.columns[static_cast<size_t>(x)] != puzzle.columns[static_cast<size_t>(x)]) {
+        return error(messages, 0, "the solution does not match the clues of " + line_name(false, x));
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace kit

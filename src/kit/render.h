@@ -1,0 +1,48 @@
+// Pictures of a puzzle's grid: coloured text for a terminal, a standalone
+// HTML page, SVG and PNG. Every renderer takes the grid as palette indices,
+// -1 for a cell left open (drawn as a grey '?').
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/model.h"
+
+namespace kit {
+
+// RGB of an open cell, and of its '?' mark.
+inline constexpr int32_t OPEN_RGB = 0xc8c8c8;
+inline constexpr int32_t OPEN_MARK_RGB = 0x606060;
+
+// How the terminal rendering draws colours.
+enum class TextColours { none, palette256, truecolor };
+
+struct TextOptions {
+  TextColours colours = TextColours::truecolor;
+  bool clues = false;  // the clues to the left of the rows and above the columns
+};
+
+// Two columns per cell: coloured blanks, or without colours '#' for black,
+// the colour's symbol or letter, '.' for the background and '?' for open.
+std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, const TextOptions& options);
+
+// One UTF-8 page: title, clues in their colours above and to the left,
+// square cells, a stronger rule every 5 cells.
+std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells);
+
+// The grid alone as SVG, `cell` pixels per cell, with the same rules.
+std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int cell);
+
+// The grid alone as PNG bytes, `cell` pixels per cell, with the same rules.
+// Empty when libpng fails.
+std::string render_png(const Puzzle& puzzle, const std::vector<int>& cells, int cell);
+
+// One visible character for palette entry `color` in plain text: '#' for
+// black, the colour's own symbol when it is one visible ASCII character
+// other than '.' and '?', else a letter by its place in the palette.
+std::string glyph_of(const Puzzle& puzzle, int color);
+
+// The palette index 256-colour terminals get for an RGB value (16 to 255).
+int xterm_index(int32_t rgb);
+
+}  // namespace kit

@@ -1,0 +1,102 @@
+// The show verb: solve a puzzle and draw its picture.
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/io.h"
+#include "kit/kerol_bridge.h"
+#include "kit/render.h"
+#include "kit/verbs.h"
+
+namespace kit {
+
+namespace {
+
+enum class Picture { text, html, svg, png };
+
+TextColours terminal_colours() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && no_color[0] != '\0') return TextColours::none;
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return TextColours::truecolor;
+  }
+  return TextColours::palette256;
+}
+
+}  // namespace
+
+int run_show(const std::vector<std::string>& args, Messages& messages) {
+  const std::vector<OptionDef> defs = {
+      {"ansi", 0, false},  {"html", 0, false},        {"svg", 0, false},   {"png", 0, false},
+      {"clues", 0, false}, {"cell", 0, true},          {"level", 'l', true}, {"kerol-level", 0, true},
+      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}};
+  ParsedArgs parsed;
+  if (parse_args("show", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
+  ReadOptions options;
+  if (read_options("show", parsed, options, messages) < 0) return EXIT_REFUSED;
+  Picture picture = Picture::text;
+  int kinds = 0;
+  for (const auto& [name, kind] : {std::pair{"ansi", Picture::text}, std::pair{"html", Picture::html},
+                                   std::pair{"svg", Picture::svg}, std::pair{"png", Picture::png}}) {
+    if (parsed.has(name)) {
+      picture = kind;
+      ++kinds;
+    }
+  }
+  if (kinds > 1) {
+    program_message(messages, "show: choose one of --ansi, --html, --svg and --png");
+    return EXIT_REFUSED;
+  }
+  int level = KEROL_DEFAULT_LEVEL;
+  for (const char* name : {"level", "kerol-level"}) {
+    if (parsed.has(name) && parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
+      return EXIT_REFUSED;
+    }
+  }
+  int cell = 16;
+  if (parsed.has("cell") && parse_count("show", "cell", parsed.value("cell"), 1, 100, cell, messages) < 0) {
+    return EXIT_REFUSED;
+  }
+  if (one_input("show", parsed, messages) < 0) return EXIT_REFUSED;
+  const std::string output = parsed.value("output", "-");
+
+  Puzzle puzzle;
+  if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;
+  KerolSolve solved;
+  if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
+  if (solved.contradiction) {
+    error(messages, 0, "the clues contradict each other: the puzzle has no solution");
+    return EXIT_UNFINISHED;
+  }
+
+  std::string bytes;
+  switch (picture) {
+    case Picture::html: bytes = render_html(puzzle, solved.cells); break;
+    case Picture::svg: bytes = render_svg(puzzle, solved.cells, cell); break;
+    case Picture::png:
+      bytes = render_png(puzzle, solved.cells, cell);
+      if (bytes.empty()) {
+        program_message(messages, "show: the PNG could not be made");
+        return EXIT_REFUSED;
+      }
+      break;
+    case Picture::text: {
+      TextOptions text;
+      text.colours = is_terminal_output(output) ? terminal_colours() : TextColours::none;
+      text.clues = parsed.has("clues");
+      bytes = render_text(puzzle, solved.cells, text);
+      break;
+    }
+  }
+  if (write_file(output, bytes, messages) < 0) return EXIT_REFUSED;
+  if (!solved.complete) {
+    int open = 0;
+    for (int c : solved.cells) open += c < 0 ? 1 : 0;
+    note(messages, std::to_string(open) + " of " + std::to_string(solved.cells.size()) +
+                       " cells stay open after trial level " + std::to_string(level) + "; they are drawn as '?'");
+    return EXIT_UNFINISHED;
+  }
+  return EXIT_DONE;
+}
+
+}  // namespace kit

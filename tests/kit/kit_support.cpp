@@ -1,0 +1,116 @@
+#include "kit_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kit_test {
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input) {
+  const std::string dir = scratch_dir();
+  const std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
+  write_text(in_path, input);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  RunResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = read_text(out_path);
+  result.err = read_text(err_path);
+  std::filesystem::remove_all(dir);
+  return result;
+}
+
+RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input) {
+  return run_program(KEROLKIT_BINARY, args, input);
+}
+
+std::string scratch_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kerolkit-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string corpus_dir() {
+  const char* env = std::getenv("KEROL_CORPUS_DIR");
+  const std::string dir = env != nullptr && env[0] != '\0' ? env : KEROL_CORPUS_DIR;
+  return std::filesystem::is_directory(dir) ? dir : "";
+}
+
+std::vector<std::string> files_with_suffix(const std::string& dir, const std::string& suffix) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(dir)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+kit::Messages test_messages() {
+  kit::Messages messages;
+  messages.input_name = "in";
+  return messages;
+}
+
+std::string clue_text(const kit::Puzzle& puzzle) {
+  auto letter = [&](int color) -> std::string {
+    const kit::Colour& colour = puzzle.palette[static_cast<size_t>(color)];
+    if (colour.name == "black") return "";
+    return colour.symbol.empty() ? "?" : colour.symbol;
+  };
+  std::string text;
+  auto lines = [&](const std::vector<kit::Line>& all) {
+    for (const kit::Line& line : all) {
+      std::string one;
+      for (const kit::Run& run : line) {
+        if (!one.empty()) one += ' ';
+        one += letter(run.color) + std::to_string(run.length);
+      }
+      text += (one.empty() ? "-" : one) + "\n";
+    }
+  };
+  lines(puzzle.rows);
+  text += ":\n";
+  lines(puzzle.columns);
+  return text;
+}
+
+}  // namespace kit_test

@@ -1,0 +1,42 @@
+// Helpers shared by kerolkit's tests: running the program, reading and
+// writing scratch files, and the corpus location.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/messages.h"
+#include "kit/model.h"
+
+namespace kit_test {
+
+// The result of one run of a program.
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `binary` with `args` (no shell), `input` on standard input.
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "");
+RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input = "");
+
+// A fresh, empty directory for one test's files.
+std::string scratch_dir();
+void write_text(const std::string& path, const std::string& text);
+std::string read_text(const std::string& path);
+bool file_exists(const std::string& path);
+
+// The corpus directory, or "" when it is absent.
+std::string corpus_dir();
+// Files of `dir` whose names end in `suffix`, sorted.
+std::vector<std::string> files_with_suffix(const std::string& dir, const std::string& suffix);
+
+// Messages named "in" for reader tests.
+kit::Messages test_messages();
+
+// The clue lines of a puzzle as kerol writes them ("r3", "1 2"), rows then
+// ":" then columns, with each colour shown as `letter_of(colour)`.
+std::string clue_text(const kit::Puzzle& puzzle);
+
+}  // namespace kit_test
