@@ -1,16 +1,286 @@
-// Simpson's .non files and their extensions.
+// Simpson's .non files with the extensions in use: nonogram-db's colour
+// letters ("3r", "color r #ff0000"), Nonny's colour names ("color red FF0000
+// #", clues "red 3 black 1"), the "goal" picture and HTML entities in text.
+#include "kit/colours.h"
 #include "kit/formats.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
-int read_non(const std::string&, Puzzle& puzzle, Messages& messages) {
-  puzzle = Puzzle{};
-  return error(messages, 0, ".non files are not read yet");
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a property line: the rest of the line, without the quotes
+// around it, with entities decoded.
+std::string property_value(const std::string& rest) {
+  std::string value = trim(rest);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return decode_entities(value, false);
 }
 
-int write_non(const Puzzle&, std::string& out, Messages& messages) {
+// Splits at blanks, tabs and commas.
+std::vector<std::string> tokens_of(const std::string& line) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == ',') {
+      if (!token.empty()) tokens.push_back(token);
+      token.clear();
+    } else {
+      token += c;
+    }
+  }
+  if (!token.empty()) tokens.push_back(token);
+  return tokens;
+}
+
+class NonReader {
+ public:
+  NonReader(Puzzle& puzzle, Messages& messages) : puzzle_(puzzle), messages_(messages) {}
+
+  int fail(const std::string& what) { return error(messages_, line_number_, what); }
+
+  int colour_by_symbol(const std::string& symbol) {
+    for (size_t i = 1; i < puzzle_.palette.size(); ++i) {
+      if (puzzle_.palette[i].symbol == symbol) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // One clue line: "1,2", "1, 2", "1 2", "3r,1" or "red 3 black 1"; "0" is
+  // an empty line.
+  int read_rule(const std::string& text, Line& line) {
+    const std::vector<std::string> tokens = tokens_of(text);
+    int current = black_;
+    for (const std::string& token : tokens) {
+      if (is_letter(token[0])) {
+        const int named = find_colour(puzzle_, token);
+        if (named <= 0) return fail("the clue names the colour '" + token + "', which is not declared");
+        current = named;
+        continue;
+      }
+      size_t digits = 0;
+      while (digits < token.size() && is_digit(token[digits])) ++digits;
+      const int length = parse_small_number(token.substr(0, digits));
+      if (length < 0) return fail("'" + token + "' is not a clue");
+      int color = current;
+      if (digits < token.size()) {
+        const std::string symbol = token.substr(digits);
+        color = colour_by_symbol(symbol);
+        if (color < 0) return fail("the clue '" + token + "' has the colour letter '" + symbol + "', which is not declared");
+      }
+      if (length == 0) continue;
+      if (length > MAX_SIDE) return fail("a run of " + std::to_string(length) + " cells");
+      line.push_back(Run{color, length});
+    }
+    if (tokens.empty()) return fail("an empty clue line (an empty row or column is written 0)");
+    return 0;
+  }
+
+  // "color r #ff0000" (a letter and its RGB) or "color red FF0000 #" (a
+  // name, its RGB and the character of the goal picture).
+  int read_colour(const std::vector<std::string>& words) {
+    if (words.size() < 3) return fail("a color line needs a name or letter and an RGB value");
+    Colour colour;
+    if (words[2][0] == '#') {
+      colour.name = words[1];
+      colour.symbol = words[1];
+      colour.rgb = hex_rgb(words[2].substr(1));
+    } else {
+      colour.name = words[1];
+      colour.symbol = words.size() > 3 ? words[3] : "";
+      colour.rgb = hex_rgb(words[2]);
+    }
+    if (colour.rgb == NO_RGB) return fail("the colour '" + words[1] + "' has the value '" + words[2] + "', not an RGB value");
+    if (equal_ignoring_case(colour.name, "white")) {
+      puzzle_.palette[BACKGROUND] = colour;
+      return 0;
+    }
+    if (equal_ignoring_case(colour.name, "black")) {
+      colour.name = "black";
+      puzzle_.palette[static_cast<size_t>(black_)] = colour;
+      return 0;
+    }
+    if (find_colour(puzzle_, colour.name) > 0) return fail("the colour '" + colour.name + "' is declared twice");
+    if (puzzle_.palette.size() >= static_cast<size_t>(MAX_COLOURS)) return fail("too many colours");
+    puzzle_.palette.push_back(colour);
+    return 0;
+  }
+
+  // Cells of the goal picture: '0' blank, '1' black, a colour's letter;
+  // anything else (quotes, blanks) is skipped.
+  void add_goal_cells(const std::string& text, size_t wanted) {
+    for (char c : text) {
+      if (goal_.size() >= wanted) return;
+      if (c == '0') {
+        goal_.push_back(BACKGROUND);
+      } else if (c == '1') {
+        goal_.push_back(black_);
+      } else if (is_letter(c)) {
+        const int color = colour_by_symbol(std::string(1, c));
+        goal_.push_back(color > 0 ? color : -1);
+      }
+    }
+  }
+
+  int read(const std::string& bytes) {
+    puzzle_.palette.push_back(Colour{"white", "0", 0xffffff});
+    puzzle_.palette.push_back(Colour{"black", "1", 0x000000});
+    black_ = 1;
+    const std::vector<std::string> lines = split_lines(bytes);
+    int width = -1, height = -1;
+    bool have_rows = false, have_columns = false, have_goal = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      line_number_ = static_cast<int>(i + 1);
+      const std::string line = trim(lines[i]);
+      if (line.empty()) continue;
+      const std::vector<std::string> words = tokens_of(line);
+      const size_t space = line.find_first_of(" \t");
+      const std::string keyword = ascii_lower(line.substr(0, space));
+      const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+      if (keyword == "width" || keyword == "height" || ((keyword == "rows" || keyword == "columns") && !trim(rest).empty())) {
+        const int value = parse_small_number(trim(rest));
+        if (value < 1 || value > MAX_SIDE) {
+          return fail(keyword + " '" + trim(rest) + "' is not a size from 1 to " + std::to_string(MAX_SIDE));
+        }
+        int& size = keyword == "width" || keyword == "columns" ? width : height;
+        if (size >= 0) return fail("a second " + keyword + " line");
+        size = value;
+      } else if (keyword == "rows" || keyword == "columns") {
+        const bool rows = keyword == "rows";
+        const int count = rows ? height : width;
+        if (count < 0) return fail(std::string("the ") + (rows ? "rows" : "columns") + " block comes before the " + (rows ? "height" : "width"));
+        bool& have = rows ? have_rows : have_columns;
+        if (have) return fail("a second " + keyword + " block");
+        have = true;
+        std::vector<Line>& block = rows ? puzzle_.rows : puzzle_.columns;
+        const int block_line = line_number_;
+        while (static_cast<int>(block.size()) < count) {
+          if (++i >= lines.size()) {
+            line_number_ = block_line;
+            return fail("the " + keyword + " block holds " + std::to_string(block.size()) + " lines, not " + std::to_string(count));
+          }
+          line_number_ = static_cast<int>(i + 1);
+          if (trim(lines[i]).empty()) continue;
+          block.emplace_back();
+          if (read_rule(trim(lines[i]), block.back()) < 0) return -1;
+        }
+      } else if (keyword == "color") {
+        if (read_colour(words) < 0) return -1;
+      } else if (keyword == "goal") {
+        if (width < 0 || height < 0) return fail("the goal comes before the width and height");
+        have_goal = true;
+        const size_t wanted = static_cast<size_t>(width) * static_cast<size_t>(height);
+        add_goal_cells(rest, wanted);
+        // A goal may go on over the next lines, up to its last cell.
+        while (goal_.size() < wanted && i + 1 < lines.size() && !trim(lines[i + 1]).empty() &&
+               (is_digit(trim(lines[i + 1])[0]) || trim(lines[i + 1])[0] == '"')) {
+          add_goal_cells(lines[++i], wanted);
+        }
+      } else if (keyword == "title") {
+        puzzle_.title = property_value(rest);
+      } else if (keyword == "by") {
+        puzzle_.author = property_value(rest);
+      } else if (keyword == "copyright") {
+        puzzle_.copyright = property_value(rest);
+      } else if (keyword == "catalogue" || keyword == "license" || keyword == "collection") {
+        const std::string value = property_value(rest);
+        if (!value.empty()) puzzle_.notes.push_back(keyword + ": " + value);
+      }
+      // Other keywords (maxrule, unknown properties) carry nothing a
+      // puzzle needs.
+    }
+    line_number_ = 0;
+    if (width < 0) return fail("no width line");
+    if (height < 0) return fail("no height line");
+    if (!have_rows) return fail("no rows block");
+    if (!have_columns) return fail("no columns block");
+    puzzle_.width = width;
+    puzzle_.height = height;
+    if (have_goal) {
+      bool whole = goal_.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+      for (int c : goal_) whole = whole && c >= 0;
+      if (whole) {
+        puzzle_.solution = goal_;
+        drop_inconsistent_solution(puzzle_, messages_, "the goal");
+      } else {
+        warning(messages_, 0, "the goal is not a whole picture of known colours; it is ignored");
+      }
+    }
+    return check_puzzle(puzzle_, messages_);
+  }
+
+ private:
+  Puzzle& puzzle_;
+  Messages& messages_;
+  int line_number_ = 0;
+  int black_ = 1;
+  std::vector<int> goal_;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int read_non(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
+  puzzle = Puzzle{};
+  NonReader reader(puzzle, messages);
+  return reader.read(bytes);
+}
+
+int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
   out.clear();
-  return error(messages, 0, ".non files are not written yet");
+  int only = -1;
+  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (const Line& line : *lines) {
+      for (const Run& run : line) {
+        if (only >= 0 && run.color != only) {
+          return error(messages, 0, "cannot write .non: the puzzle uses more than one colour, and .non holds black and white only");
+        }
+        only = run.color;
+      }
+    }
+  }
+  if (only > 0 && puzzle.palette[static_cast<size_t>(only)].name != "black") {
+    const Colour& colour = puzzle.palette[static_cast<size_t>(only)];
+    warning(messages, 0, "the puzzle's only colour '" + (colour.name.empty() ? colour.symbol : colour.name) + "' is written as black");
+  }
+  std::string text;
+  if (!puzzle.title.empty()) text += "title " + quoted(puzzle.title) + "\n";
+  if (!puzzle.author.empty()) text += "by " + quoted(puzzle.author) + "\n";
+  if (!puzzle.copyright.empty()) text += "copyright " + quoted(puzzle.copyright) + "\n";
+  text += "width " + std::to_string(puzzle.width) + "\nheight " + std::to_string(puzzle.height) + "\n";
+  auto block = [&](const char* name, const std::vector<Line>& lines) {
+    text += std::string("\n") + name + "\n";
+    for (const Line& line : lines) {
+      std::string rule;
+      for (const Run& run : line) rule += (rule.empty() ? "" : ",") + std::to_string(run.length);
+      text += (rule.empty() ? "0" : rule) + "\n";
+    }
+  };
+  block("rows", puzzle.rows);
+  block("columns", puzzle.columns);
+  if (!puzzle.solution.empty()) {
+    text += "\ngoal \"";
+    for (int cell : puzzle.solution) text += cell == BACKGROUND ? '0' : '1';
+    text += "\"\n";
+  }
+  out = std::move(text);
+  return 0;
 }
 
 }  // namespace kit

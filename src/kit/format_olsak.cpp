@@ -1,16 +1,204 @@
 // Olšák's .g files (colour) and the .mk files (black and white).
+#include "kit/colours.h"
 #include "kit/formats.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
-int read_g(const std::string&, Puzzle& puzzle, Messages& messages) {
-  puzzle = Puzzle{};
-  return error(messages, 0, ".g files are not read yet");
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads "3 1r 2" into `line`: numbers separated by blanks or tabs, each
+// directly followed by an optional colour character; a lone "0" or an empty
+// line is an empty line. `colour_of(c)` gives the palette index of colour
+// character c (0 for none) or -1.
+template <typename ColourOf>
+int read_clue_line(const std::string& text, int default_colour, ColourOf colour_of, int line_number, Line& line,
+                   Messages& messages) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (is_blank(text[i])) {
+      ++i;
+      continue;
+    }
+    if (!is_digit(text[i])) return error(messages, line_number, "'" + text.substr(i) + "' is not a clue");
+    size_t end = i;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    const int length = parse_small_number(text.substr(i, end - i));
+    if (length < 0 || length > MAX_SIDE) return error(messages, line_number, "the clue '" + text.substr(i, end - i) + "' is too large");
+    int color = default_colour;
+    if (end < text.size() && !is_blank(text[end])) {
+      color = colour_of(text[end]);
+      if (color < 0) {
+        return error(messages, line_number, std::string("the colour character '") + text[end] + "' is not declared");
+      }
+      ++end;
+    }
+    if (length > 0) {
+      if (color <= 0) return error(messages, line_number, "the clue '" + text.substr(i, end - i) + "' has no colour, and no colour 1 is declared");
+      line.push_back(Run{color, length});
+    }
+    i = end;
+  }
+  return 0;
 }
 
-int read_mk(const std::string&, Puzzle& puzzle, Messages& messages) {
+}  // namespace
+
+int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
-  return error(messages, 0, ".mk files are not read yet");
+  const std::vector<std::string> lines = split_lines(bytes);
+  if (!lines.empty() && !lines[0].empty() && is_digit(lines[0][0])) return read_mk(bytes, puzzle, messages);
+  puzzle.palette.push_back(Colour{"white", "0", 0xffffff});
+  int colour_index[256];
+  for (int& c : colour_index) c = -1;
+  int default_colour = 0;
+  size_t i = 0;
+  bool declared = false;
+  // The preamble, up to the first line starting with '#' or ':'.
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || (line[0] != '#' && line[0] != ':')) continue;
+    if (line[0] == ':') break;
+    if (line.size() > 1 && (line[1] == 't' || line[1] == 'T')) {
+      return error(messages, static_cast<int>(i + 1), "a triddler (triangular grid) is not supported");
+    }
+    if (line.size() > 1 && (line[1] == 'd' || line[1] == 'D')) {
+      declared = true;
+      ++i;
+      break;
+    }
+  }
+  if (declared) {
+    // "IN:OUT WORD comment", until a line starting with ':'.
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != ':'); ++i) {
+      const int line_number = static_cast<int>(i + 1);
+      const std::string& line = lines[i];
+      size_t at = 0;
+      while (at < line.size() && is_blank(line[at])) ++at;
+      if (at + 2 >= line.size() || line[at + 1] != ':') {
+        return error(messages, line_number, "a colour declaration is 'CHAR:SHOWN WORD', not '" + line + "'");
+      }
+      const unsigned char input = static_cast<unsigned char>(line[at]);
+      size_t word_start = at + 3;
+      while (word_start < line.size() && is_blank(line[word_start])) ++word_start;
+      size_t word_end = word_start;
+      while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
+      const std::string word = line.substr(word_start, word_end - word_start);
+      std::string comment = trim(line.substr(word_end));
+      if (word.empty()) return error(messages, line_number, "the colour declaration of '" + std::string(1, static_cast<char>(input)) + "' has no colour");
+      if (word.find_first_of("/\\") != std::string::npos) {
+        return error(messages, line_number, "triangle cells ('" + word + "') are not supported");
+      }
+      if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) {
+        return error(messages, line_number, "glued triangle cells are not supported");
+      }
+      if (input == '6') return error(messages, line_number, "colour character '6' (a triddler section) is not supported");
+      if ((is_digit(static_cast<char>(input)) && input != '0' && input != '1') || input == ',' || is_blank(static_cast<char>(input))) {
+        return error(messages, line_number, std::string("'") + static_cast<char>(input) + "' cannot be a colour character");
+      }
+      const int32_t rgb = x11_rgb(word);
+      if (rgb == NO_RGB) warning(messages, line_number, "unknown colour '" + word + "'; it gets a colour of its own");
+      Colour colour{word, std::string(1, static_cast<char>(input)), rgb};
+      if (input == '0') {
+        puzzle.palette[BACKGROUND] = colour;
+        colour_index[input] = BACKGROUND;
+        continue;
+      }
+      if (colour_index[input] >= 0) {
+        return error(messages, line_number, std::string("the colour character '") + static_cast<char>(input) + "' is declared twice");
+      }
+      colour_index[input] = static_cast<int>(puzzle.palette.size());
+      if (input == '1') default_colour = colour_index[input];
+      puzzle.palette.push_back(colour);
+    }
+  } else {
+    puzzle.palette.push_back(Colour{"black", "1", 0x000000});
+    default_colour = 1;
+    colour_index[static_cast<unsigned char>('1')] = 1;
+  }
+  if (i >= lines.size()) return error(messages, 0, "no ':' line before the row clues");
+  auto colour_of = [&](char c) {
+    const int index = colour_index[static_cast<unsigned char>(c)];
+    return index == BACKGROUND ? -1 : index;
+  };
+  // Rows up to the next ':' (or '#') line, then columns up to the next ':'
+  // line or the end.
+  ++i;
+  for (int block = 0; block < 2; ++block) {
+    std::vector<Line>& target = block == 0 ? puzzle.rows : puzzle.columns;
+    for (; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (!line.empty() && (line[0] == ':' || (block == 0 && line[0] == '#'))) break;
+      if (target.size() >= static_cast<size_t>(MAX_SIDE)) {
+        return error(messages, static_cast<int>(i + 1), "more than " + std::to_string(MAX_SIDE) + " lines");
+      }
+      target.emplace_back();
+      if (read_clue_line(line, default_colour, colour_of, static_cast<int>(i + 1), target.back(), messages) < 0) return -1;
+    }
+    if (block == 0 && i >= lines.size()) return error(messages, 0, "no ':' line between the row and the column clues");
+    ++i;
+  }
+  // split_lines leaves no line after a final newline, so only an empty
+  // line before the closing ':' line counts as an empty column.
+  puzzle.height = static_cast<int>(puzzle.rows.size());
+  puzzle.width = static_cast<int>(puzzle.columns.size());
+  return check_puzzle(puzzle, messages);
+}
+
+int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
+  puzzle = Puzzle{};
+  puzzle.palette.push_back(Colour{"white", "", 0xffffff});
+  puzzle.palette.push_back(Colour{"black", "", 0x000000});
+  const std::vector<std::string> lines = split_lines(bytes);
+  if (lines.empty()) return error(messages, 0, "the file is empty");
+  int height = -1, width = -1;
+  {
+    const std::string first = trim(lines[0]);
+    const size_t blank = first.find_first_of(" \t");
+    if (blank != std::string::npos) {
+      height = parse_small_number(first.substr(0, blank));
+      width = parse_small_number(trim(first.substr(blank)));
+    }
+    if (height < 1 || width < 1 || height > MAX_SIDE || width > MAX_SIDE) {
+      return error(messages, 1, "the first line must be the number of rows and of columns, 1 to " + std::to_string(MAX_SIDE));
+    }
+  }
+  auto colour_of = [](char) { return -1; };
+  size_t i = 1;
+  for (int block = 0; block < 2; ++block) {
+    const int count = block == 0 ? height : width;
+    std::vector<Line>& target = block == 0 ? puzzle.rows : puzzle.columns;
+    for (int k = 0; k < count; ++k, ++i) {
+      if (i >= lines.size()) {
+        return error(messages, 0, std::string("the file ends after ") + std::to_string(k) + " of its " +
+                                      std::to_string(count) + (block == 0 ? " rows" : " columns"));
+      }
+      const std::string& line = lines[i];
+      const int line_number = static_cast<int>(i + 1);
+      if (!line.empty() && (line[0] == '#' || line[0] == ':')) {
+        return error(messages, line_number, std::string("the ") + (block == 0 ? "rows" : "columns") + " end after " +
+                                                std::to_string(k) + " lines; the first line says " + std::to_string(count));
+      }
+      if (trim(line).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
+      target.emplace_back();
+      if (read_clue_line(line, 1, colour_of, line_number, target.back(), messages) < 0) return -1;
+    }
+    if (block == 0) {
+      if (i >= lines.size() || lines[i].empty() || (lines[i][0] != '#' && lines[i][0] != ':')) {
+        return error(messages, static_cast<int>(i + 1), "a line starting with '#' must follow the " + std::to_string(height) + " rows");
+      }
+      ++i;
+    }
+  }
+  for (; i < lines.size(); ++i) {
+    if (!trim(lines[i]).empty()) return error(messages, static_cast<int>(i + 1), "text after the last column");
+  }
+  puzzle.height = height;
+  puzzle.width = width;
+  return check_puzzle(puzzle, messages);
 }
 
 }  // namespace kit

@@ -1,16 +1,409 @@
-// webpbn XML puzzle sets.
+// webpbn XML puzzle sets, read with pugixml. The DTD a file names is never
+// fetched: pugixml neither loads nor validates DTDs, and the HTML entities
+// only such a DTD would define are replaced before parsing.
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+#include "kit/colours.h"
 #include "kit/formats.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
-int read_xml(const std::string&, int, Puzzle& puzzle, Messages& messages) {
-  puzzle = Puzzle{};
-  return error(messages, 0, "webpbn XML is not read yet");
+namespace {
+
+// Element and attribute names and type values are matched ignoring case, as
+// the webpbn tools do.
+bool is_named(const pugi::xml_node& node, const char* name) {
+  return node.type() == pugi::node_element && equal_ignoring_case(node.name(), name);
 }
 
-int write_xml(const Puzzle&, std::string& out, Messages& messages) {
+pugi::xml_attribute attribute(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_attribute a : node.attributes()) {
+    if (equal_ignoring_case(a.name(), name)) return a;
+  }
+  return pugi::xml_attribute();
+}
+
+pugi::xml_node child(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_node c : node.children()) {
+    if (is_named(c, name)) return c;
+  }
+  return pugi::xml_node();
+}
+
+class XmlReader {
+ public:
+  XmlReader(const std::string& text, Messages& messages) : text_(text), messages_(messages) {}
+
+  int line_of(const pugi::xml_node& node) const {
+    const ptrdiff_t offset = node.offset_debug();
+    if (offset < 0) return 0;
+    return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(text_.size())), '\n'));
+  }
+
+  int fail(const pugi::xml_node& node, const std::string& what) { return error(messages_, line_of(node), what); }
+
+  // Palette index of the colour `name`, adding the predefined white and
+  // black on first use.
+  int colour(Puzzle& puzzle, const std::string& name) {
+    const int found = find_colour(puzzle, name);
+    if (found >= 0) return found;
+    if (equal_ignoring_case(name, "white")) {
+      puzzle.palette.push_back(Colour{"white", ".", 0xffffff});
+      return static_cast<int>(puzzle.palette.size() - 1);
+    }
+    if (equal_ignoring_case(name, "black")) {
+      puzzle.palette.push_back(Colour{"black", "X", 0x000000});
+      return static_cast<int>(puzzle.palette.size() - 1);
+    }
+    return -1;
+  }
+
+  int read_line(Puzzle& puzzle, const pugi::xml_node& node, int default_colour, Line& line) {
+    for (pugi::xml_node count : node.children()) {
+      if (count.type() != pugi::node_element) continue;
+      if (!is_named(count, "count")) return fail(count, "unexpected <" + std::string(count.name()) + "> in a <line>");
+      int color = default_colour;
+      if (pugi::xml_attribute a = attribute(count, "color")) {
+        color = colour(puzzle, a.value());
+        if (color < 0) return fail(count, "<count> of the undeclared colour '" + std::string(a.value()) + "'");
+      }
+      const int length = parse_small_number(trim(count.child_value()));
+      if (length < 0) return fail(count, "<count> holds '" + trim(count.child_value()) + "', not a number");
+      if (length == 0) continue;  // a run of no cells is no run
+      if (color < 0) return fail(count, "<count> without a color, and the puzzle names no default colour");
+      if (color == BACKGROUND) return fail(count, "<count> of the background colour");
+      if (length > MAX_SIDE) return fail(count, "a run of " + std::to_string(length) + " cells");
+      line.push_back(Run{color, length});
+    }
+    return 0;
+  }
+
+  int read_clues(Puzzle& puzzle, const pugi::xml_node& clues, int default_colour, std::vector<Line>& lines) {
+    for (pugi::xml_node node : clues.children()) {
+      if (node.type() != pugi::node_element) continue;
+      if (!is_named(node, "line")) return fail(node, "unexpected <" + std::string(node.name()) + "> in <clues>");
+      if (lines.size() >= static_cast<size_t>(MAX_SIDE)) {
+        return fail(node, "more than " + std::to_string(MAX_SIDE) + " lines in <clues>");
+      }
+      lines.emplace_back();
+      if (read_line(puzzle, node, default_colour, lines.back()) < 0) return -1;
+    }
+    return 0;
+  }
+
+  // The cells of an <image>: rows between bars, one colour char per cell.
+  // Returns false for a partial image ('?', '[') or an unknown char.
+  bool read_image(const Puzzle& puzzle, const std::string& image, int& width, int& height, std::vector<int>& cells) {
+    std::string compact;
+    for (char c : image) {
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
+    }
+    width = -1;
+    height = 0;
+    size_t i = 0;
+    while (i < compact.size()) {
+      if (compact[i] != '|') return false;
+      const size_t end = compact.find('|', i + 1);
+      if (end == std::string::npos) return false;
+      const std::string row = compact.substr(i + 1, end - i - 1);
+      if (width >= 0 && static_cast<int>(row.size()) != width) return false;
+      width = static_cast<int>(row.size());
+      for (char c : row) {
+        int found = -1;
+        for (size_t k = 0; k < puzzle.palette.size(); ++k) {
+          if (puzzle.palette[k].symbol == std::string(1, c)) found = static_cast<int>(k);
+        }
+        if (found < 0) return false;
+        cells.push_back(found);
+      }
+      ++height;
+      if (height > MAX_SIDE || width > MAX_SIDE) return false;
+      i = end + 1;
+    }
+    return width > 0 && height > 0;
+  }
+
+  int read(int index, Puzzle& puzzle) {
+    // Named entities beyond XML's own five are only defined by the DTD.
+    const std::string prepared = decode_entities(text_, true);
+    text_ = prepared;
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(prepared.data(), prepared.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+      const int line = 1 + static_cast<int>(std::count(prepared.begin(),
+                                                       prepared.begin() + std::min<ptrdiff_t>(parsed.offset, static_cast<ptrdiff_t>(prepared.size())),
+                                                       '\n'));
+      return error(messages_, line, std::string("not well-formed XML: ") + parsed.description());
+    }
+    pugi::xml_node set = document.document_element();
+    if (!is_named(set, "puzzleset")) return fail(set, "the root element is <" + std::string(set.name()) + ">, not <puzzleset>");
+    std::vector<pugi::xml_node> puzzles;
+    for (pugi::xml_node node : set.children()) {
+      if (is_named(node, "puzzle")) puzzles.push_back(node);
+    }
+    if (puzzles.empty()) return fail(set, "the <puzzleset> holds no <puzzle>");
+    if (index > static_cast<int>(puzzles.size())) {
+      return error(messages_, 0, "the set holds " + std::to_string(puzzles.size()) + " puzzle" +
+                                     (puzzles.size() == 1 ? "" : "s") + "; there is no puzzle " + std::to_string(index));
+    }
+    const pugi::xml_node node = puzzles[static_cast<size_t>(index - 1)];
+    const std::string type = attribute(node, "type") ? attribute(node, "type").value() : "grid";
+    if (!equal_ignoring_case(type, "grid")) {
+      return fail(node, "a puzzle of type '" + type + "'; only type=\"grid\" puzzles are supported");
+    }
+
+    // Text: the puzzle's own, else the set's.
+    auto text_of = [&](const char* name) {
+      pugi::xml_node own = child(node, name);
+      if (!own) own = child(set, name);
+      return trim(own.child_value());
+    };
+    puzzle.title = text_of("title");
+    puzzle.author = text_of("author");
+    puzzle.copyright = text_of("copyright");
+    puzzle.source = text_of("source");
+    for (const char* name : {"id", "description"}) {
+      const std::string value = trim(child(node, name).child_value());
+      if (!value.empty()) puzzle.notes.push_back(std::string(name) + ": " + value);
+    }
+
+    // The background comes first in the palette, then the declared colours.
+    const std::string background = attribute(node, "backgroundcolor") ? attribute(node, "backgroundcolor").value() : "white";
+    const std::string default_name = attribute(node, "defaultcolor") ? attribute(node, "defaultcolor").value() : "black";
+    std::vector<pugi::xml_node> declared;
+    for (pugi::xml_node c : node.children()) {
+      if (is_named(c, "color")) declared.push_back(c);
+    }
+    std::vector<Colour> colours;
+    for (const pugi::xml_node& c : declared) {
+      const pugi::xml_attribute name = attribute(c, "name");
+      if (!name || name.value()[0] == '\0') return fail(c, "<color> without a name");
+      const std::string value = trim(c.child_value());
+      const int32_t rgb = hex_rgb(value);
+      if (rgb == NO_RGB) return fail(c, "colour '" + std::string(name.value()) + "' has the value '" + value + "', not 3 or 6 hex digits");
+      for (const Colour& other : colours) {
+        if (other.name == name.value()) return fail(c, "colour '" + std::string(name.value()) + "' is declared twice");
+      }
+      colours.push_back(Colour{name.value(), attribute(c, "char").value(), rgb});
+    }
+    if (colours.size() >= static_cast<size_t>(MAX_COLOURS)) return fail(node, "more than " + std::to_string(MAX_COLOURS) + " colours");
+    int background_at = -1;
+    for (size_t i = 0; i < colours.size() && background_at < 0; ++i) {
+      if (colours[i].name == background) background_at = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < colours.size() && background_at < 0; ++i) {
+      if (equal_ignoring_case(colours[i].name, background)) background_at = static_cast<int>(i);
+    }
+    if (background_at >= 0) {
+      puzzle.palette.push_back(colours[static_cast<size_t>(background_at)]);
+    } else if (equal_ignoring_case(background, "white")) {
+      puzzle.palette.push_back(Colour{"white", ".", 0xffffff});
+    } else {
+      return fail(node, "the background colour '" + background + "' is not declared");
+    }
+    for (size_t i = 0; i < colours.size(); ++i) {
+      if (static_cast<int>(i) != background_at) puzzle.palette.push_back(colours[i]);
+    }
+    const int default_colour = colour(puzzle, default_name);
+
+    bool have_rows = false, have_columns = false;
+    for (pugi::xml_node clues : node.children()) {
+      if (!is_named(clues, "clues")) continue;
+      const std::string kind = attribute(clues, "type").value();
+      const bool rows = equal_ignoring_case(kind, "rows");
+      if (!rows && !equal_ignoring_case(kind, "columns")) return fail(clues, "<clues> of type '" + kind + "', not rows or columns");
+      bool& have = rows ? have_rows : have_columns;
+      if (have) return fail(clues, "a second <clues type=\"" + kind + "\">");
+      have = true;
+      if (read_clues(puzzle, clues, default_colour, rows ? puzzle.rows : puzzle.columns) < 0) return -1;
+    }
+
+    // The known solution: a goal, else another valid solution; saved
+    // progress and partial images are no solution.
+    pugi::xml_node chosen;
+    for (const char* wanted : {"goal", "solution"}) {
+      for (pugi::xml_node s : node.children()) {
+        if (!is_named(s, "solution") || chosen) continue;
+        const std::string kind = attribute(s, "type") ? attribute(s, "type").value() : "goal";
+        if (equal_ignoring_case(kind, wanted)) chosen = s;
+      }
+    }
+    if (chosen) {
+      int width = 0, height = 0;
+      std::vector<int> cells;
+      if (read_image(puzzle, child(chosen, "image").child_value(), width, height, cells)) {
+        if (!have_rows && !have_columns) {
+          puzzle.width = width;
+          puzzle.height = height;
+        }
+        puzzle.solution = std::move(cells);
+        if (!have_rows && !have_columns) {
+          derive_clues(puzzle);
+          have_rows = have_columns = true;
+        } else if (width != static_cast<int>(puzzle.columns.size()) || height != static_cast<int>(puzzle.rows.size())) {
+          warning(messages_, line_of(chosen), "the solution image is " + std::to_string(width) + " x " +
+                                                   std::to_string(height) + " cells; it is ignored");
+          puzzle.solution.clear();
+        }
+      } else {
+        warning(messages_, line_of(chosen), "the solution image is partial or uses an undeclared char; it is ignored");
+      }
+    }
+    if (!have_rows) return fail(node, "the puzzle has no <clues type=\"rows\">");
+    if (!have_columns) return fail(node, "the puzzle has no <clues type=\"columns\">");
+    puzzle.height = static_cast<int>(puzzle.rows.size());
+    puzzle.width = static_cast<int>(puzzle.columns.size());
+    drop_inconsistent_solution(puzzle, messages_, "the solution image");
+    return check_puzzle(puzzle, messages_);
+  }
+
+ private:
+  std::string text_;
+  Messages& messages_;
+};
+
+// A char for the solution image that no other colour has, avoiding the
+// image's own syntax.
+bool usable_char(const std::string& symbol) {
+  return symbol.size() == 1 && symbol[0] > ' ' && symbol[0] < 0x7f && std::string("|[]?.#&<>\"'").find(symbol[0]) == std::string::npos;
+}
+
+}  // namespace
+
+int read_xml(const std::string& bytes, int index, Puzzle& puzzle, Messages& messages) {
+  puzzle = Puzzle{};
+  XmlReader reader(bytes, messages);
+  return reader.read(index, puzzle);
+}
+
+int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   out.clear();
-  return error(messages, 0, "webpbn XML is not written yet");
+  const size_t count = puzzle.palette.size();
+  std::vector<bool> used(count, false);
+  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (const Line& line : *lines) {
+      for (const Run& run : line) used[static_cast<size_t>(run.color)] = true;
+    }
+  }
+  const int black = find_colour(puzzle, "black");
+  // Names unique even ignoring case; the background is "white" and black
+  // "black" unless the file said otherwise.
+  std::vector<std::string> names(count), chars(count);
+  auto name_taken = [&](const std::string& name, size_t upto) {
+    for (size_t k = 0; k < upto; ++k) {
+      if (equal_ignoring_case(names[k], name)) return true;
+    }
+    return false;
+  };
+  std::string taken_chars = ".#";
+  for (size_t i = 0; i < count; ++i) {
+    const Colour& colour = puzzle.palette[i];
+    if (i == BACKGROUND) {
+      names[i] = colour.name.empty() ? "white" : colour.name;
+      chars[i] = ".";
+      continue;
+    }
+    if (static_cast<int>(i) == black) {
+      names[i] = colour.name;
+      chars[i] = "#";
+      continue;
+    }
+    if (!used[i]) continue;
+    std::string name = colour.name;
+    if (name.empty() || name_taken(name, i) || equal_ignoring_case(name, "white") || equal_ignoring_case(name, "black")) {
+      name = "c" + std::to_string(i);
+      while (name_taken(name, i)) name += "_";
+    }
+    names[i] = name;
+  }
+  for (size_t i = 1; i < count; ++i) {
+    if (!used[i] || static_cast<int>(i) == black) continue;
+    const std::string& symbol = puzzle.palette[i].symbol;
+    if (usable_char(symbol) && taken_chars.find(symbol[0]) == std::string::npos) {
+      chars[i] = symbol;
+      taken_chars += symbol[0];
+    }
+  }
+  const std::string pool = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!$%()*+,-/:;=@^_`{}~";
+  for (size_t i = 1; i < count; ++i) {
+    if (!used[i] || static_cast<int>(i) == black || !chars[i].empty()) continue;
+    for (char c : pool) {
+      if (taken_chars.find(c) == std::string::npos) {
+        chars[i] = std::string(1, c);
+        taken_chars += c;
+        break;
+      }
+    }
+    if (chars[i].empty()) return error(messages, 0, "cannot write webpbn XML: more colours than solution chars");
+  }
+
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<puzzleset>\n";
+  text += "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"" + xml_escape(names[BACKGROUND]) + "\">\n";
+  auto element = [&](const char* name, const std::string& value) {
+    if (!value.empty()) text += std::string("<") + name + ">" + xml_escape(value) + "</" + name + ">\n";
+  };
+  element("source", puzzle.source);
+  element("title", puzzle.title);
+  element("author", puzzle.author);
+  element("copyright", puzzle.copyright);
+  std::string description;
+  for (const std::string& note_line : puzzle.notes) description += (description.empty() ? "" : "\n") + note_line;
+  element("description", description);
+
+  auto colour_element = [&](size_t i, int32_t rgb) {
+    text += "<color name=\"" + xml_escape(names[i]) + "\" char=\"" + xml_escape(chars[i]) + "\">" + rgb_text(rgb).substr(1) + "</color>\n";
+  };
+  colour_element(BACKGROUND, display_rgb(puzzle, BACKGROUND));
+  if (black < 0) {
+    text += "<color name=\"black\" char=\"#\">000000</color>\n";
+  } else {
+    colour_element(static_cast<size_t>(black), display_rgb(puzzle, black));
+  }
+  for (size_t i = 1; i < count; ++i) {
+    if (!used[i] || static_cast<int>(i) == black) continue;
+    const Colour& colour = puzzle.palette[i];
+    if (colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB) {
+      warning(messages, 0, "colour '" + (colour.name.empty() ? colour.symbol : colour.name) +
+                               "' has no RGB value; it is written as " + rgb_text(display_rgb(puzzle, static_cast<int>(i))));
+    }
+    colour_element(i, display_rgb(puzzle, static_cast<int>(i)));
+  }
+  auto clues = [&](const char* type, const std::vector<Line>& lines) {
+    text += std::string("<clues type=\"") + type + "\">\n";
+    for (const Line& line : lines) {
+      if (line.empty()) {
+        text += "<line/>\n";
+        continue;
+      }
+      text += "<line>";
+      for (const Run& run : line) {
+        text += "<count color=\"" + xml_escape(names[static_cast<size_t>(run.color)]) + "\">" + std::to_string(run.length) + "</count>";
+      }
+      text += "</line>\n";
+    }
+    text += "</clues>\n";
+  };
+  clues("columns", puzzle.columns);
+  clues("rows", puzzle.rows);
+  if (!puzzle.solution.empty()) {
+    text += "<solution type=\"goal\">\n<image>\n";
+    for (int y = 0; y < puzzle.height; ++y) {
+      text += "|";
+      for (int x = 0; x < puzzle.width; ++x) {
+        const int color = puzzle.solution[static_cast<size_t>(x + y * puzzle.width)];
+        text += chars[static_cast<size_t>(color)].empty() ? "." : xml_escape(chars[static_cast<size_t>(color)]);
+      }
+      text += "|\n";
+    }
+    text += "</image>\n</solution>\n";
+  }
+  text += "</puzzle>\n</puzzleset>\n";
+  out = std::move(text);
+  return 0;
 }
 
 }  // namespace kit

@@ -97,6 +97,34 @@ std::string colour_label(const Puzzle& puzzle, int color) {
 
 }  // namespace
 
+void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::string& what) {
+  if (puzzle.solution.empty()) return;
+  if (puzzle.solution.size() != static_cast<size_t>(puzzle.width) * static_cast<size_t>(puzzle.height) ||
+      puzzle.rows.size() != static_cast<size_t>(puzzle.height) ||
+      puzzle.columns.size() != static_cast<size_t>(puzzle.width)) {
+    warning(messages, 0, what + " does not have " + std::to_string(puzzle.width) + " x " +
+                             std::to_string(puzzle.height) + " cells; it is ignored");
+    puzzle.solution.clear();
+    return;
+  }
+  Puzzle derived;
+  derived.width = puzzle.width;
+  derived.height = puzzle.height;
+  derived.solution = puzzle.solution;
+  derive_clues(derived);
+  std::string differs;
+  for (int y = 0; y < puzzle.height && differs.empty(); ++y) {
+    if (derived.rows[static_cast<size_t>(y)] != puzzle.rows[static_cast<size_t>(y)]) differs = line_name(true, y);
+  }
+  for (int x = 0; x < puzzle.width && differs.empty(); ++x) {
+    if (derived.columns[static_cast<size_t>(x)] != puzzle.columns[static_cast<size_t>(x)]) differs = line_name(false, x);
+  }
+  if (!differs.empty()) {
+    warning(messages, 0, what + " does not match the clues of " + differs + "; it is ignored");
+    puzzle.solution.clear();
+  }
+}
+
 int check_puzzle(const Puzzle& puzzle, Messages& messages) {
   if (puzzle.width < 1 || puzzle.height < 1) return error(messages, 0, "the puzzle has no rows or no columns");
   if (puzzle.width > MAX_SIDE || puzzle.height > MAX_SIDE) {

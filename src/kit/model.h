@@ -72,6 +72,11 @@ void derive_clues(Puzzle& puzzle);
 // whose clues are the puzzle's. Reports the first fault; 0 or -1.
 int check_puzzle(const Puzzle& puzzle, Messages& messages);
 
+// Drops a solution that does not fit the size or whose clues differ from the
+// puzzle's, with a warning naming `what` ("the goal") and the first line
+// that differs.
+void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::string& what);
+
 // "row 7" or "column 3", counting from 1.
 std::string line_name(bool is_row, int index);
 

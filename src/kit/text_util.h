@@ -1,0 +1,34 @@
+// Small text helpers the format readers and writers share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The lines of `bytes` without their newlines; a carriage return before a
+// newline (or at the very end) is dropped, and a UTF-8 byte-order mark at the
+// start is skipped.
+std::vector<std::string> split_lines(const std::string& bytes);
+
+// `text` without blanks, tabs and carriage returns at either end.
+std::string trim(const std::string& text);
+
+// ASCII lower case.
+std::string ascii_lower(const std::string& text);
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// Replaces HTML character references: the named ones kerolkit knows (amp,
+// lt, gt, quot, apos, nbsp, copy, reg, the accented Latin letters, ...) and
+// numeric ones by their UTF-8 characters; other named ones by '?'. With
+// `keep_xml_five`, &amp; &lt; &gt; &quot; and &apos; stay as they are (for
+// text about to be parsed as XML).
+std::string decode_entities(const std::string& text, bool keep_xml_five);
+
+// Escapes & < > and " for XML text and attribute values.
+std::string xml_escape(const std::string& text);
+
+// A whole decimal number of at most 9 digits, or -1.
+int parse_small_number(const std::string& text);
+
+}  // namespace kit
