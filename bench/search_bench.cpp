@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/run.h"
 #include "picture.h"
 #include "line/line_cache.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 #include "search/trial.h"
 
@@ -55,6 +55,8 @@ struct Prepared {
   std::vector<int8_t> cells, column_cells;
   std::vector<uint8_t> neighbours;
   std::vector<int32_t> journal_cells;
+  std::vector<LineGaps> gaps;
+  SearchStorage search;
 
   explicit Prepared(const std::string& text) {
     reset_run_state();
@@ -72,6 +74,9 @@ struct Prepared {
     cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
     column_cells = cells;
     neighbours.assign(static_cast<size_t>((state.width + 2) * (state.height + 2)), 0);
+    gaps.assign(static_cast<size_t>(state.width + state.height), LineGaps{});
+    state.line_gaps = gaps.data();
+    state.search = &search;
     state.cells = cells.data();
     state.neighbour_counts = neighbours.data();
     attach_grid_mirror(state, column_cells.data());
@@ -79,7 +84,7 @@ struct Prepared {
     auto entry = [&](int x, int y) -> uint8_t& { return neighbours[(x + 1) + (y + 1) * (w + 2)]; };
     for (int x = 0; x < w; ++x) ++entry(x, 0), ++entry(x, h - 1);
     for (int y = 0; y < h; ++y) ++entry(0, y), ++entry(w - 1, y);
-    sync_pending_lines(line_table, w + h);
+    sync_pending_lines(state, w + h);
   }
   ~Prepared() { attach_grid_mirror(state, nullptr); }
 };
@@ -117,9 +122,10 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
     return;
   }
   prepared.journal_cells.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
-  journal.journal_cells = prepared.journal_cells.data();
-  line_cache_enable(true);
-  level_limit = 1;
+  state.journal.journal_cells = prepared.journal_cells.data();
+  const LineCachePtr memo = make_line_cache();
+  state.memo = memo.get();
+  state.level_limit = 1;
   int32_t cell = -1;
   for (int c = 0; c < state.total_cells && cell < 0; ++c) {
     if (state.cells[c] == CELL_UNKNOWN) cell = c;
@@ -128,20 +134,20 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
   const std::vector<uint8_t> neighbours = prepared.neighbours;
   const int32_t known = state.known_cells;
   std::vector<int8_t> statuses(static_cast<size_t>(state.width + state.height));
-  for (size_t i = 0; i < statuses.size(); ++i) statuses[i] = line_table[i].status;
+  for (size_t i = 0; i < statuses.size(); ++i) statuses[i] = state.line_status[i];
   for (auto _ : bench) {
     // Restoring costs a few copies of the grid, little next to a trial.
     std::memcpy(prepared.cells.data(), cells.data(), cells.size());
     std::memcpy(prepared.column_cells.data(), column_cells.data(), column_cells.size());
     std::memcpy(prepared.neighbours.data(), neighbours.data(), neighbours.size());
     state.known_cells = known;
-    for (size_t i = 0; i < statuses.size(); ++i) line_table[i].status = statuses[i];
-    sync_pending_lines(line_table, static_cast<int>(statuses.size()));
-    current_level = 0;
+    for (size_t i = 0; i < statuses.size(); ++i) state.line_status[i] = statuses[i];
+    sync_pending_lines(state, static_cast<int>(statuses.size()));
+    state.current_level = 0;
     benchmark::DoNotOptimize(try_cell(line_table, state, cell));
-    journal = ChangeJournal{0, prepared.journal_cells.data(), {}};
+    state.journal = ChangeJournal{0, prepared.journal_cells.data(), {}};
   }
-  line_cache_enable(false);
+  state.memo = nullptr;
 }
 
 // The whole run of a puzzle file at one level, answer suppressed.
@@ -152,19 +158,22 @@ void BM_Solve(benchmark::State& bench, const std::string& path, int level) {
   const int quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, STDERR_FILENO);
   int status = 0;
+  int32_t steps = 0;
   for (auto _ : bench) {
     reset_run_state();
     option_flags = OPT_NO_ANSWER;
     search_level = level;
     std::FILE* input = std::fopen(path.c_str(), "rb");
     if (input == nullptr) break;
-    status = run_puzzle(input, path.c_str());
+    SolveState state{};
+    status = run_puzzle(input, path.c_str(), state);
+    steps = state.step_count;
   }
   std::fflush(stderr);
   dup2(saved_error, STDERR_FILENO);
   close(quiet);
   close(saved_error);
-  bench.counters["steps"] = static_cast<double>(last_run_state().step_count);
+  bench.counters["steps"] = static_cast<double>(steps);
   bench.counters["solved"] = status == 0 ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "driver/options.h"
 #include "driver/run.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_run_state();
   option_flags = options.flags;
   search_level = options.level;
-  run_puzzle(input, "fuzz");  // closes the input
+  SolveState state{};
+  run_puzzle(input, "fuzz", state);  // closes the input
   std::fflush(stdout);
   return 0;
 }

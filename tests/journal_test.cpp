@@ -10,7 +10,6 @@
 #include "driver/run.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 
 namespace {
@@ -25,7 +24,7 @@ void set_and_push(TestGrid& grid, int x, int y, int8_t value) {
   grid.state.cells[cell] = value;
   ++grid.state.known_cells;
   add_to_neighbours(grid.state, cell, +1);
-  journal_push(cell);
+  journal_push(grid.state, cell);
 }
 
 struct Snapshot {
@@ -39,8 +38,8 @@ struct Snapshot {
       : cells(grid.cells()),
         neighbours(grid.neighbour_counts()),
         known_cells(grid.state.known_cells),
-        top(journal.journal_top),
-        counts(std::begin(journal.journal_counts), std::end(journal.journal_counts)) {}
+        top(grid.state.journal.journal_top),
+        counts(std::begin(grid.state.journal.journal_counts), std::end(grid.state.journal.journal_counts)) {}
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -54,13 +53,9 @@ void expect_consistent(const TestGrid& grid) {
 class JournalTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    current_level = 0;
-    journal.journal_cells = nullptr;
-  }
-  void attach(const TestGrid& grid) {
+  void attach(TestGrid& grid) {
     stack_.assign(static_cast<size_t>(grid.state.total_cells), -1);
-    journal.journal_cells = stack_.data();
+    grid.state.journal.journal_cells = stack_.data();
   }
   std::vector<int32_t> stack_;
 };
@@ -68,12 +63,12 @@ class JournalTest : public ::testing::Test {
 TEST_F(JournalTest, PushRecordsTheCellAtTheCurrentDepthOnly) {
   TestGrid grid({"1", "1", "1"}, {"1", "1", "1", "1"}, {"?#??", "????", "????"});
   attach(grid);
-  current_level = 2;
+  grid.state.current_level = 2;
   const std::vector<uint8_t> neighbours = grid.neighbour_counts();
-  journal_push(6);
-  EXPECT_EQ(journal.journal_top, 1);
+  journal_push(grid.state, 6);
+  EXPECT_EQ(grid.state.journal.journal_top, 1);
   EXPECT_EQ(stack_[0], 6);
-  for (int d = 0; d <= MAX_LEVEL; ++d) EXPECT_EQ(journal.journal_counts[d], d == 2 ? 1 : 0) << d;
+  for (int d = 0; d <= MAX_LEVEL; ++d) EXPECT_EQ(grid.state.journal.journal_counts[d], d == 2 ? 1 : 0) << d;
   // A push touches neither the cells nor the counts: those are the caller's.
   EXPECT_EQ(grid.neighbour_counts(), neighbours);
   EXPECT_EQ(grid.state.known_cells, 1);
@@ -86,7 +81,7 @@ TEST_F(JournalTest, UndoRestoresCellsKnownCellsAndBorderEntries) {
   attach(grid);
   const int stride = grid.state.width + 2;
   const Snapshot before(grid);
-  current_level = 1;
+  grid.state.current_level = 1;
   set_and_push(grid, 1, 0, CELL_BLACK);
   set_and_push(grid, 3, 2, CELL_BLANK);
   set_and_push(grid, 0, 1, kerol_test::cell_code('b'));
@@ -95,8 +90,8 @@ TEST_F(JournalTest, UndoRestoresCellsKnownCellsAndBorderEntries) {
   EXPECT_EQ(grid.neighbour_counts()[(3 + 1) + 4 * stride], 1);  // below (3, 2)
   EXPECT_EQ(grid.neighbour_counts()[(3 + 2) + 3 * stride], 1);  // right of (3, 2)
   EXPECT_EQ(grid.neighbour_counts()[0 + 2 * stride], 1);        // left of (0, 1)
-  EXPECT_EQ(journal.journal_top, 3);
-  EXPECT_EQ(journal.journal_counts[1], 3);
+  EXPECT_EQ(grid.state.journal.journal_top, 3);
+  EXPECT_EQ(grid.state.journal.journal_counts[1], 3);
 
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), before);
@@ -110,13 +105,13 @@ TEST_F(JournalTest, UndoTakesBackADeductionInsideATrial) {
   TestGrid grid({"4", "1", "1"}, {"3", "1", "1", "1"});
   attach(grid);
   const Snapshot before(grid);
-  current_level = 1;
+  grid.state.current_level = 1;
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), DEDUCE_OK);
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_COLUMN, 0), grid.state), DEDUCE_OK);
   EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "####");
   EXPECT_EQ(grid.line_text(ORIENT_COLUMN, 0), "###");
-  EXPECT_EQ(journal.journal_top, 6);
-  EXPECT_EQ(journal.journal_counts[1], 6);
+  EXPECT_EQ(grid.state.journal.journal_top, 6);
+  EXPECT_EQ(grid.state.journal.journal_counts[1], 6);
   expect_consistent(grid);
 
   journal_undo_level(grid.state);
@@ -127,7 +122,7 @@ TEST_F(JournalTest, UndoTakesBackADeductionInsideATrial) {
 TEST_F(JournalTest, UndoWithNothingAtTheCurrentDepthDoesNothing) {
   TestGrid grid({"1", "1"}, {"1", "1", "1"});
   // An empty journal, and no stack at all: the undo must not touch it.
-  current_level = 1;
+  grid.state.current_level = 1;
   const Snapshot empty(grid);
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), empty);
@@ -136,7 +131,7 @@ TEST_F(JournalTest, UndoWithNothingAtTheCurrentDepthDoesNothing) {
   attach(grid);
   set_and_push(grid, 0, 0, CELL_BLACK);
   set_and_push(grid, 2, 1, CELL_BLANK);
-  current_level = 2;
+  grid.state.current_level = 2;
   const Snapshot pushed(grid);
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), pushed);
@@ -146,33 +141,33 @@ TEST_F(JournalTest, NestedDepthsUndoOnlyTheirOwnBlock) {
   TestGrid grid({"1", "1", "1"}, {"1", "1", "1"});
   attach(grid);
   const Snapshot start(grid);
-  current_level = 1;
+  grid.state.current_level = 1;
   set_and_push(grid, 0, 0, CELL_BLACK);
   set_and_push(grid, 1, 0, CELL_BLANK);
   const Snapshot depth1(grid);
-  current_level = 2;
+  grid.state.current_level = 2;
   set_and_push(grid, 1, 1, CELL_BLACK);
   set_and_push(grid, 2, 2, CELL_BLANK);
   set_and_push(grid, 0, 2, CELL_BLANK);
   const Snapshot depth2(grid);
-  current_level = 3;
+  grid.state.current_level = 3;
   set_and_push(grid, 2, 0, CELL_BLACK);
-  EXPECT_EQ(journal.journal_top, 6);
-  EXPECT_EQ(journal.journal_counts[1], 2);
-  EXPECT_EQ(journal.journal_counts[2], 3);
-  EXPECT_EQ(journal.journal_counts[3], 1);
+  EXPECT_EQ(grid.state.journal.journal_top, 6);
+  EXPECT_EQ(grid.state.journal.journal_counts[1], 2);
+  EXPECT_EQ(grid.state.journal.journal_counts[2], 3);
+  EXPECT_EQ(grid.state.journal.journal_counts[3], 1);
 
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), depth2);
   expect_consistent(grid);
-  current_level = 2;
+  grid.state.current_level = 2;
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), depth1);
   expect_consistent(grid);
   // A second undo of the same depth finds nothing left.
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), depth1);
-  current_level = 1;
+  grid.state.current_level = 1;
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), start);
   expect_consistent(grid);
@@ -181,13 +176,13 @@ TEST_F(JournalTest, NestedDepthsUndoOnlyTheirOwnBlock) {
 TEST_F(JournalTest, DepthZeroDeductionsAreNotRecorded) {
   TestGrid grid({"3", "1", "1"}, {"1", "1", "1"});
   attach(grid);
-  current_level = 0;
+  grid.state.current_level = 0;
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), DEDUCE_OK);
   EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###");
-  EXPECT_EQ(journal.journal_top, 0);
-  for (int32_t count : journal.journal_counts) EXPECT_EQ(count, 0);
+  EXPECT_EQ(grid.state.journal.journal_top, 0);
+  for (int32_t count : grid.state.journal.journal_counts) EXPECT_EQ(count, 0);
   // A later trial's undo leaves them in place.
-  current_level = 1;
+  grid.state.current_level = 1;
   set_and_push(grid, 0, 1, CELL_BLANK);
   journal_undo_level(grid.state);
   EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###");

@@ -15,6 +15,7 @@
 
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 namespace kerol_test {
 
@@ -101,6 +102,8 @@ class TestGrid {
     if (prepare_lines(table_.data(), state) != 0) throw std::invalid_argument("clues do not fit");
     order_lines(table_.data(), state);
 
+    gaps_.assign(table_.size(), LineGaps{});
+    state.line_gaps = gaps_.data();
     cells_.assign(static_cast<size_t>(state.total_cells), CELL_UNKNOWN);
     if (!known.empty()) {
       if (known.size() != row_clues.size()) throw std::invalid_argument("one known-cell string per row");
@@ -142,6 +145,9 @@ class TestGrid {
     return state.line_slot[orientation * state.height + index];
   }
   LineRecord& line(int8_t orientation, int index) { return table_[static_cast<size_t>(position(orientation, index))]; }
+  // The status and the gap arrays of a line in the solve state.
+  int8_t& status(int8_t orientation, int index) { return state.line_status[position(orientation, index)]; }
+  LineGaps& gaps(int8_t orientation, int index) { return state.line_gaps[position(orientation, index)]; }
 
   int8_t& at(int x, int y) { return cells_[static_cast<size_t>(x + y * state.width)]; }
   int8_t& at(int8_t orientation, int index, int p) { return orientation == ORIENT_ROW ? at(p, index) : at(index, p); }
@@ -154,16 +160,17 @@ class TestGrid {
   const std::vector<int8_t>& cells() const { return cells_; }
   const std::vector<uint8_t>& neighbour_counts() const { return neighbours_; }
 
-  // Gives every line `status` and syncs the pending set to the table.
+  // Gives every line `status` and syncs the pending set to the statuses.
   void set_all_status(int8_t status) {
-    for (int p = 0; p < line_count(); ++p) table_[static_cast<size_t>(p)].status = status;
-    sync_pending_lines(table_.data(), line_count());
+    for (int p = 0; p < line_count(); ++p) state.line_status[p] = status;
+    sync_pending_lines(state, line_count());
   }
 
   SolveState state{};
 
  private:
   std::vector<LineRecord> table_;
+  std::vector<LineGaps> gaps_;
   std::vector<int8_t> cells_;
   std::vector<uint8_t> neighbours_;
 };

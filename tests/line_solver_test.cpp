@@ -16,7 +16,6 @@
 #include "line/line_cache.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 
 namespace {
@@ -113,11 +112,12 @@ TEST(LinePlace, BuildersReadOnlyTheirLineAndWriteOnlyTheGaps) {
   // The neighbouring rows hold cells that would contradict the clue if read.
   TestGrid grid({"1", "3", "1"}, std::vector<std::string>(6, "1"), {"rr.rr.", "??#???", "r.rr.r"});
   const std::vector<int8_t> before = grid.cells();
-  LineRecord& line = grid.line(ORIENT_ROW, 1);
-  ASSERT_EQ(place_leftmost(line, grid.state, line.left_gaps), 0);
-  EXPECT_EQ(gaps_of(line.left_gaps, 1), (std::vector<int16_t>{0, 3}));
-  ASSERT_EQ(place_rightmost(line, grid.state, line.right_gaps), 0);
-  EXPECT_EQ(gaps_of(line.right_gaps, 1), (std::vector<int16_t>{2, 1}));
+  const LineRecord& line = grid.line(ORIENT_ROW, 1);
+  LineGaps& gaps = grid.gaps(ORIENT_ROW, 1);
+  ASSERT_EQ(place_leftmost(line, grid.state, gaps.left_gaps), 0);
+  EXPECT_EQ(gaps_of(gaps.left_gaps, 1), (std::vector<int16_t>{0, 3}));
+  ASSERT_EQ(place_rightmost(line, grid.state, gaps.right_gaps), 0);
+  EXPECT_EQ(gaps_of(gaps.right_gaps, 1), (std::vector<int16_t>{2, 1}));
   EXPECT_EQ(grid.cells(), before);
 }
 
@@ -162,25 +162,25 @@ void check_deductions(const std::vector<DeduceCase>& cases, int8_t orientation) 
 
     EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), c.result);
     EXPECT_EQ(grid.line_text(orientation, 1), c.after);
-    EXPECT_EQ(grid.line(orientation, 1).status, c.status);
+    EXPECT_EQ(grid.status(orientation, 1), c.status);
 
     int newly_set = 0;
     for (int p = 0; p < length; ++p) {
       const bool set_here = c.known[p] == '?' && c.after[p] != '?';
       newly_set += set_here ? 1 : 0;
-      EXPECT_EQ(grid.line(crossing, p).status, set_here ? LINE_PENDING : LINE_PARTIAL) << "crossing line " << p;
+      EXPECT_EQ(grid.status(crossing, p), set_here ? LINE_PENDING : LINE_PARTIAL) << "crossing line " << p;
     }
     // The lines on either side of ours do not cross it.
-    EXPECT_EQ(grid.line(orientation, 0).status, LINE_PARTIAL);
-    EXPECT_EQ(grid.line(orientation, 2).status, LINE_PARTIAL);
+    EXPECT_EQ(grid.status(orientation, 0), LINE_PARTIAL);
+    EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
     EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
     EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
     // The pending set follows the statuses.
     int first = -1;
     for (int p = 0; p < grid.line_count() && first < 0; ++p) {
-      if (grid.table()[p].status == LINE_PENDING) first = p;
+      if (grid.state.line_status[p] == LINE_PENDING) first = p;
     }
-    EXPECT_EQ(first_pending_line(grid.line_count()), first);
+    EXPECT_EQ(first_pending_line(grid.state, grid.line_count()), first);
   }
 }
 
@@ -259,7 +259,7 @@ TEST_P(LineDeduce, LongestLines) {
     EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
     EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), DEDUCE_OK);
     EXPECT_EQ(grid.line_text(orientation, 1), c.after);
-    EXPECT_EQ(grid.line(orientation, 1).status, c.status);
+    EXPECT_EQ(grid.status(orientation, 1), c.status);
   }
 }
 
@@ -270,19 +270,19 @@ TEST(LineDeduce, AnyCrossingStatusBecomesPendingAndTheLineItselfNever) {
   reset_run_state();
   TestGrid grid = TestGrid::single_row("3 r2", "?????");
   const int8_t statuses[5] = {LINE_PARTIAL, LINE_COMPLETE, LINE_CONTRADICTION, LINE_PENDING, LINE_COMPLETE};
-  for (int x = 0; x < 5; ++x) grid.line(ORIENT_COLUMN, x).status = statuses[x];
-  grid.line(ORIENT_ROW, 0).status = LINE_PENDING;
-  sync_pending_lines(grid.table(), grid.line_count());
+  for (int x = 0; x < 5; ++x) grid.status(ORIENT_COLUMN, x) = statuses[x];
+  grid.status(ORIENT_ROW, 0) = LINE_PENDING;
+  sync_pending_lines(grid.state, grid.line_count());
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), 0);
   EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###rr");
-  EXPECT_EQ(grid.line(ORIENT_ROW, 0).status, LINE_COMPLETE);
-  for (int x = 0; x < 5; ++x) EXPECT_EQ(grid.line(ORIENT_COLUMN, x).status, LINE_PENDING) << x;
-  EXPECT_GE(first_pending_line(grid.line_count()), 0);
+  EXPECT_EQ(grid.status(ORIENT_ROW, 0), LINE_COMPLETE);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(grid.status(ORIENT_COLUMN, x), LINE_PENDING) << x;
+  EXPECT_GE(first_pending_line(grid.state, grid.line_count()), 0);
   // Deducing again finds nothing new and marks no crossing line.
   grid.set_all_status(LINE_PARTIAL);
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), 0);
-  EXPECT_EQ(grid.line(ORIENT_ROW, 0).status, LINE_COMPLETE);
-  EXPECT_EQ(first_pending_line(grid.line_count()), -1);
+  EXPECT_EQ(grid.status(ORIENT_ROW, 0), LINE_COMPLETE);
+  EXPECT_EQ(first_pending_line(grid.state, grid.line_count()), -1);
 }
 
 TEST(LineDeduce, CellsAreJournalledOnlyAboveDepthZero) {
@@ -291,34 +291,32 @@ TEST(LineDeduce, CellsAreJournalledOnlyAboveDepthZero) {
     reset_run_state();
     TestGrid grid = TestGrid::embedded(ORIENT_COLUMN, "8", "??????????");
     std::vector<int32_t> stack(static_cast<size_t>(grid.state.total_cells), -1);
-    journal.journal_cells = stack.data();
-    current_level = level;
+    grid.state.journal.journal_cells = stack.data();
+    grid.state.current_level = level;
     ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_COLUMN, 1), grid.state), 0);
     if (level == 0) {
-      EXPECT_EQ(journal.journal_top, 0);
-      for (int32_t count : journal.journal_counts) EXPECT_EQ(count, 0);
+      EXPECT_EQ(grid.state.journal.journal_top, 0);
+      for (int32_t count : grid.state.journal.journal_counts) EXPECT_EQ(count, 0);
       continue;
     }
     // Column 1 of a 3-wide grid, positions 2 to 7: cells 1 + 3p, each once.
     std::vector<int32_t> expected;
     for (int p = 2; p <= 7; ++p) expected.push_back(1 + 3 * p);
-    ASSERT_EQ(journal.journal_top, 6);
+    ASSERT_EQ(grid.state.journal.journal_top, 6);
     EXPECT_EQ(std::vector<int32_t>(stack.begin(), stack.begin() + 6), expected);
-    for (int d = 0; d <= MAX_LEVEL; ++d) EXPECT_EQ(journal.journal_counts[d], d == level ? 6 : 0) << d;
+    for (int d = 0; d <= MAX_LEVEL; ++d) EXPECT_EQ(grid.state.journal.journal_counts[d], d == level ? 6 : 0) << d;
     // Deducing again sets nothing and pushes nothing.
     ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_COLUMN, 1), grid.state), 0);
-    EXPECT_EQ(journal.journal_top, 6);
-    current_level = 0;
+    EXPECT_EQ(grid.state.journal.journal_top, 6);
   }
-  journal = ChangeJournal{};  // the stack was local
 }
 
 TEST(LineDeduce, FailedLeftmostChangesNoCellAndKeepsRightGaps) {
   reset_run_state();
   TestGrid grid = TestGrid::single_row("2", "??#??");
-  LineRecord& line = grid.line(ORIENT_ROW, 0);
+  const LineGaps& gaps = grid.gaps(ORIENT_ROW, 0);
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), 0);
-  const std::vector<int16_t> right = gaps_of(line.right_gaps, 1);
+  const std::vector<int16_t> right = gaps_of(gaps.right_gaps, 1);
   EXPECT_EQ(right, (std::vector<int16_t>{2, 1}));
   grid.at(4, 0) = CELL_BLACK;  // now no arrangement fits: # at 2 and at 4
   ++grid.state.known_cells;
@@ -326,11 +324,11 @@ TEST(LineDeduce, FailedLeftmostChangesNoCellAndKeepsRightGaps) {
   const int known_before = grid.state.known_cells;
   grid.set_all_status(LINE_PARTIAL);
   EXPECT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), DEDUCE_LEFTMOST_FAILED);
-  EXPECT_EQ(line.status, LINE_CONTRADICTION);
+  EXPECT_EQ(grid.status(ORIENT_ROW, 0), LINE_CONTRADICTION);
   EXPECT_EQ(grid.cells(), before);
   EXPECT_EQ(grid.state.known_cells, known_before);
-  EXPECT_EQ(gaps_of(line.right_gaps, 1), right);
-  EXPECT_EQ(first_pending_line(grid.line_count()), -1);
+  EXPECT_EQ(gaps_of(gaps.right_gaps, 1), right);
+  EXPECT_EQ(first_pending_line(grid.state, grid.line_count()), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -552,7 +550,7 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
   for_each_random_line([&](const BruteForce& b, int8_t orientation, int round) {
     const std::string& known = b.line.known;
     TestGrid grid = TestGrid::embedded(orientation, b.line.clues, known);
-    const LineRecord& line = grid.line(orientation, 1);
+    const int8_t& status = grid.status(orientation, 1);
     const std::vector<int8_t> cells_before = grid.cells();
     const std::vector<uint8_t> neighbours_before = grid.neighbour_counts();
     const int known_before = grid.state.known_cells;
@@ -575,10 +573,10 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
       if (b.fitting.empty()) {
         EXPECT_EQ(result, DEDUCE_LEFTMOST_FAILED);
-        EXPECT_EQ(line.status, LINE_CONTRADICTION);
+        EXPECT_EQ(status, LINE_CONTRADICTION);
       } else {
         EXPECT_EQ(result, DEDUCE_OK);
-        EXPECT_EQ(line.status, b.fitting.size() == 1 ? LINE_COMPLETE : LINE_PARTIAL);
+        EXPECT_EQ(status, b.fitting.size() == 1 ? LINE_COMPLETE : LINE_PARTIAL);
         if (b.fitting.size() == 1) {
           EXPECT_EQ(expected.find('?'), std::string::npos);
         }
@@ -590,17 +588,19 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       return;
     }
     std::vector<int32_t> stack(static_cast<size_t>(grid.state.total_cells), -1);
-    journal = ChangeJournal{0, stack.data(), {}};
-    // The memo is emptied for each round (every round has a table of its
-    // own); emptying it costs more than a deduction, so only some rounds use it.
-    line_cache_enable(round % 8 == 7);
-    current_level = 1;
+    grid.state.journal = ChangeJournal{0, stack.data(), {}};
+    // Each round that uses the memo has one of its own (every round has a
+    // table of its own); creating one costs more than a deduction, so only
+    // some rounds use it.
+    const LineCachePtr memo = round % 8 == 7 ? make_line_cache() : nullptr;
+    grid.state.memo = memo.get();
+    grid.state.current_level = 1;
     for (int pass = 0; pass < 2; ++pass) {
       SCOPED_TRACE(pass == 0 ? "built" : "again after an undo");
       deduce_and_check();
-      EXPECT_EQ(journal.journal_top, newly_set);
-      EXPECT_EQ(journal.journal_counts[1], newly_set);
-      for (int e = 0; e < journal.journal_top; ++e) {
+      EXPECT_EQ(grid.state.journal.journal_top, newly_set);
+      EXPECT_EQ(grid.state.journal.journal_counts[1], newly_set);
+      for (int e = 0; e < grid.state.journal.journal_top; ++e) {
         EXPECT_EQ(cells_before[static_cast<size_t>(stack[static_cast<size_t>(e)])], CELL_UNKNOWN);
       }
       journal_undo_level(grid.state);
@@ -608,13 +608,10 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       EXPECT_EQ(grid.neighbour_counts(), neighbours_before);
       EXPECT_EQ(grid.state.known_cells, known_before);
     }
-    if (round % 8 == 7) {
-      EXPECT_EQ(line_cache_stats().hits, 1u);  // the second pass was replayed
+    if (memo != nullptr) {
+      EXPECT_EQ(line_cache_stats(*memo).hits, 1u);  // the second pass was replayed
     }
-    current_level = 0;
-    journal = ChangeJournal{};
   });
-  line_cache_enable(false);
 }
 
 }  // namespace

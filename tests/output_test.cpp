@@ -91,27 +91,17 @@ std::vector<std::vector<std::string>> html_rows(const std::string& html) {
 
 int64_t milliseconds_of(const TimeStamp& t) { return int64_t{t.seconds} * 1000 + t.milliseconds; }
 
-// Every test starts with no options, level limit 0 and the default colour
-// names, and gives the globals back as it found them.
+// Every test starts with the default colour names and gives them back as it
+// found them; each state starts with no options and level limit 0.
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_flags_ = option_flags;
-    saved_limit_ = level_limit;
     std::memcpy(saved_names_, color_names, sizeof color_names);
     reset_puzzle_model();
-    option_flags = 0;
-    level_limit = 0;
   }
-  void TearDown() override {
-    option_flags = saved_flags_;
-    level_limit = saved_limit_;
-    std::memcpy(color_names, saved_names_, sizeof color_names);
-  }
+  void TearDown() override { std::memcpy(color_names, saved_names_, sizeof color_names); }
 
  private:
-  uint32_t saved_flags_ = 0;
-  int32_t saved_limit_ = 0;
   char saved_names_[CELL_CODES][COLOR_NAME_SIZE] = {};
 };
 
@@ -203,9 +193,9 @@ TEST_F(OutputOptions, ChooseReportAndRendering) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    option_flags = c.flags;
-    level_limit = 1;
     Grid grid({"#.", "A?"});
+    grid.state.option_flags = c.flags;
+    grid.state.level_limit = 1;
     grid.state.level_stats[0][0] = 4;
     grid.state.level_stats[1][1] = 2;
     grid.state.start_time = current_time();
@@ -504,9 +494,9 @@ TEST_F(OutputReport, Reports) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    option_flags = c.flags;
-    level_limit = c.limit;
     SolveState state{};
+    state.option_flags = c.flags;
+    state.level_limit = c.limit;
     state.width = c.width;
     state.height = c.height;
     for (size_t level = 0; level < c.stats.size(); ++level) {

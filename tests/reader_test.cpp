@@ -183,7 +183,6 @@ TEST(ReaderRecords, FieldsCountsAndOrder) {
     EXPECT_EQ(line.clues[0].span, 0);
     EXPECT_EQ(line.slack, 0);
     EXPECT_EQ(line.combinations, 0.0);
-    EXPECT_EQ(line.status, LINE_PENDING);
   }
   // Nothing after the '/' line was read.
   EXPECT_EQ(line_table[5].clue_count, 0);

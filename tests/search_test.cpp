@@ -17,7 +17,6 @@
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 #include "search/trial.h"
 #include "support.h"
@@ -65,6 +64,8 @@ struct Loaded {
   std::vector<int8_t> cells;
   std::vector<uint8_t> counts;
   std::vector<int32_t> journal_cells;
+  std::vector<LineGaps> gaps;
+  SearchStorage search;
 
   int index(int x, int y) const { return x + y * state.width; }
   int8_t at(int x, int y) const { return state.cells[index(x, y)]; }
@@ -95,9 +96,12 @@ void load(const std::string& text, Loaded& p) {
   p.cells.assign(static_cast<size_t>(s.total_cells), CELL_UNKNOWN);
   p.counts.assign(static_cast<size_t>((s.width + 2) * (s.height + 2)), 0);
   p.journal_cells.assign(static_cast<size_t>(s.total_cells), 0);
+  p.gaps.assign(static_cast<size_t>(p.lines()), LineGaps{});
   s.cells = p.cells.data();
   s.neighbour_counts = p.counts.data();
-  journal.journal_cells = p.journal_cells.data();
+  s.line_gaps = p.gaps.data();
+  s.search = &p.search;
+  s.journal.journal_cells = p.journal_cells.data();
   const int stride = s.width + 2;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
@@ -105,9 +109,7 @@ void load(const std::string& text, Loaded& p) {
           (y == 0) + (y == s.height - 1) + (x == 0) + (x == s.width - 1));
     }
   }
-  sync_pending_lines(line_table, p.lines());
-  current_level = 0;
-  level_limit = 0;
+  sync_pending_lines(s, p.lines());
 }
 
 void first_sweep(Loaded& p) { ASSERT_EQ(sweep_lines(line_table, p.state), 0); }
@@ -142,8 +144,8 @@ void set_known(Loaded& p, int x, int y, int8_t value) {
 }
 
 void mark_all_lines(Loaded& p, int8_t status) {
-  for (int position = 0; position < p.lines(); ++position) line_table[position].status = status;
-  sync_pending_lines(line_table, p.lines());
+  for (int position = 0; position < p.lines(); ++position) p.state.line_status[position] = status;
+  sync_pending_lines(p.state, p.lines());
 }
 
 // The grid as the plain rendering prints it ('?' for open cells).
@@ -159,10 +161,10 @@ std::string plain(const Loaded& p) {
   return text;
 }
 
-bool journal_empty() {
-  if (journal.journal_top != 0) return false;
+bool journal_empty(const Loaded& p) {
+  if (p.state.journal.journal_top != 0) return false;
   for (int level = 0; level <= MAX_LEVEL; ++level) {
-    if (journal.journal_counts[level] != 0) return false;
+    if (p.state.journal.journal_counts[level] != 0) return false;
   }
   return true;
 }
@@ -183,10 +185,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
 class SearchFixture : public ::testing::Test {
  protected:
   void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    reset_run_state();
-    journal.journal_cells = nullptr;
-  }
+  void TearDown() override { reset_run_state(); }
 };
 
 using Sweep = SearchFixture;
@@ -287,7 +286,7 @@ TEST_F(Sweep, FailureInsideATrialIsSilentAndJournalled) {
     Loaded p;
     ASSERT_NO_FATAL_FAILURE(load(BROKEN_THIRD_ROW, p));
     const std::vector<uint8_t> initial_counts = p.counts;
-    current_level = depth;
+    p.state.current_level = depth;
     testing::internal::CaptureStderr();
     const int result = sweep_lines(line_table, p.state);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -296,17 +295,17 @@ TEST_F(Sweep, FailureInsideATrialIsSilentAndJournalled) {
     EXPECT_EQ(p.state.step_count, 5);
     EXPECT_EQ(p.state.level_stats[depth][0], 5);
     EXPECT_EQ(p.state.known_cells, 10);
-    EXPECT_EQ(line_table[p.row_slot(2)].status, LINE_CONTRADICTION);
+    EXPECT_EQ(p.state.line_status[p.row_slot(2)], LINE_CONTRADICTION);
     if (depth == 0) {
-      EXPECT_TRUE(journal_empty());
+      EXPECT_TRUE(journal_empty(p));
     } else {
-      EXPECT_EQ(journal.journal_counts[1], 10);
-      EXPECT_EQ(journal.journal_top, 10);
+      EXPECT_EQ(p.state.journal.journal_counts[1], 10);
+      EXPECT_EQ(p.state.journal.journal_top, 10);
       journal_undo_level(p.state);
       EXPECT_EQ(p.state.known_cells, 0);
       EXPECT_EQ(known_in_grid(p), 0);
       EXPECT_EQ(p.counts, initial_counts);
-      EXPECT_TRUE(journal_empty());
+      EXPECT_TRUE(journal_empty(p));
     }
   }
 }
@@ -315,7 +314,7 @@ TEST_F(Sweep, NothingPendingTakesNoStep) {
   Loaded p;
   ASSERT_NO_FATAL_FAILURE(load("r3\n1 1\nb2 1 b2\n3\n:\nb1\nr1 1 b1 1\nr1 2\nr1 1 b1 1\nb1\n/\n", p));
   mark_all_lines(p, LINE_PARTIAL);
-  option_flags |= OPT_TRACE;
+  p.state.option_flags |= OPT_TRACE;
   testing::internal::CaptureStderr();
   EXPECT_EQ(sweep_lines(line_table, p.state), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -325,7 +324,7 @@ TEST_F(Sweep, NothingPendingTakesNoStep) {
 
   // After a sweep to the fixed point a second one has nothing to do either.
   mark_all_lines(p, LINE_PENDING);
-  option_flags = 0;
+  p.state.option_flags = 0;
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   const int steps = p.state.step_count;
   const std::vector<int8_t> grid = p.cells;
@@ -348,7 +347,7 @@ TEST_F(Search, NoSharedColourFixesBlankWithoutASweep) {
   const int steps = p.state.step_count;
   const int known = p.state.known_cells;
   mark_all_lines(p, LINE_PARTIAL);
-  level_limit = 1;
+  p.state.level_limit = 1;
 
   EXPECT_EQ(try_cell(line_table, p.state, p.index(1, 1)), 0);
   EXPECT_EQ(p.at(1, 1), CELL_BLANK);
@@ -356,11 +355,11 @@ TEST_F(Search, NoSharedColourFixesBlankWithoutASweep) {
   EXPECT_EQ(p.state.step_count, steps);
   EXPECT_EQ(p.state.level_stats[1][0], 0);
   EXPECT_EQ(p.counts, recounted(p));
-  EXPECT_EQ(line_table[p.row_slot(1)].status, LINE_PENDING);
-  EXPECT_EQ(line_table[p.column_slot(1)].status, LINE_PENDING);
-  EXPECT_EQ(line_table[p.row_slot(0)].status, LINE_PARTIAL);
-  EXPECT_EQ(current_level, 0);
-  EXPECT_TRUE(journal_empty());
+  EXPECT_EQ(p.state.line_status[p.row_slot(1)], LINE_PENDING);
+  EXPECT_EQ(p.state.line_status[p.column_slot(1)], LINE_PENDING);
+  EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PARTIAL);
+  EXPECT_EQ(p.state.current_level, 0);
+  EXPECT_TRUE(journal_empty(p));
 }
 
 // A search inside a trial (depth 1) takes the same cell first (fewest known
@@ -375,9 +374,9 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   const std::vector<uint8_t> counts = p.counts;
   const int known = p.state.known_cells;
   const int step = p.state.step_count + 1;
-  current_level = 1;
-  level_limit = 2;
-  option_flags |= OPT_TRACE;
+  p.state.current_level = 1;
+  p.state.level_limit = 2;
+  p.state.option_flags |= OPT_TRACE;
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(search_cells(line_table, p.state), 0);
@@ -386,7 +385,7 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   EXPECT_EQ(trace[0], "[step " + std::to_string(step) + "] LV1 2Dhypo 1:1 hit=" + std::to_string(known) + "/12 ar=1");
   EXPECT_EQ(trace[1].rfind("[step " + std::to_string(step + 1) + "] LV1 duplex ", 0), 0u) << trace[1];
   EXPECT_EQ(p.at(1, 1), CELL_BLANK);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(p.state.current_level, 1);
 
   // Every cell that became known is on the journal at depth 1, the fixed
   // cell first.
@@ -394,17 +393,17 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   for (int c = 0; c < p.state.total_cells; ++c) {
     if (grid[static_cast<size_t>(c)] == CELL_UNKNOWN && p.cells[static_cast<size_t>(c)] != CELL_UNKNOWN) newly_known.insert(c);
   }
-  EXPECT_EQ(journal.journal_top, static_cast<int>(newly_known.size()));
-  EXPECT_EQ(journal.journal_counts[1], journal.journal_top);
-  EXPECT_EQ(p.state.known_cells, known + journal.journal_top);
-  EXPECT_EQ(journal.journal_cells[0], p.index(1, 1));
-  EXPECT_EQ(std::set<int>(journal.journal_cells, journal.journal_cells + journal.journal_top), newly_known);
+  EXPECT_EQ(p.state.journal.journal_top, static_cast<int>(newly_known.size()));
+  EXPECT_EQ(p.state.journal.journal_counts[1], p.state.journal.journal_top);
+  EXPECT_EQ(p.state.known_cells, known + p.state.journal.journal_top);
+  EXPECT_EQ(p.state.journal.journal_cells[0], p.index(1, 1));
+  EXPECT_EQ(std::set<int>(p.state.journal.journal_cells, p.state.journal.journal_cells + p.state.journal.journal_top), newly_known);
 
   journal_undo_level(p.state);
   EXPECT_EQ(p.cells, grid);
   EXPECT_EQ(p.counts, counts);
   EXPECT_EQ(p.state.known_cells, known);
-  EXPECT_TRUE(journal_empty());
+  EXPECT_TRUE(journal_empty(p));
 }
 
 // Row 0 "1 2 r1" offers black once, then red, then blank. In a grid made
@@ -422,7 +421,7 @@ TEST_F(Search, CandidatesAreSharedRowColoursOnceThenBlank) {
     }
   }
   mark_all_lines(p, LINE_COMPLETE);
-  level_limit = 1;
+  p.state.level_limit = 1;
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(try_cell(line_table, p.state, p.index(4, 0)), 0);
@@ -432,10 +431,10 @@ TEST_F(Search, CandidatesAreSharedRowColoursOnceThenBlank) {
   EXPECT_EQ(p.state.step_count, 2);
   EXPECT_EQ(p.state.known_cells, 12);
   EXPECT_EQ(p.counts, recounted(p));
-  EXPECT_EQ(line_table[p.row_slot(0)].status, LINE_PENDING);
-  EXPECT_EQ(line_table[p.column_slot(4)].status, LINE_PENDING);
-  EXPECT_TRUE(journal_empty());
-  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PENDING);
+  EXPECT_EQ(p.state.line_status[p.column_slot(4)], LINE_PENDING);
+  EXPECT_TRUE(journal_empty(p));
+  EXPECT_EQ(p.state.current_level, 0);
 }
 
 // Each open cell of the two-solution puzzle after the first sweep, tried
@@ -464,18 +463,18 @@ TEST_F(Search, OneTrialFixesOnlyWhatEverySolutionShares) {
     std::vector<int8_t> expected = p.cells;
     expected[static_cast<size_t>(p.index(c.x, c.y))] = code_of(c.value);
     const int known = p.state.known_cells;
-    level_limit = 1;
+    p.state.level_limit = 1;
 
     EXPECT_EQ(try_cell(line_table, p.state, p.index(c.x, c.y)), c.result);
     EXPECT_EQ(p.cells, expected);
     EXPECT_EQ(p.state.known_cells, known + (c.result == 0 ? 1 : 0));
     EXPECT_EQ(p.counts, recounted(p));
     EXPECT_GT(p.state.level_stats[1][0], 0);
-    EXPECT_TRUE(journal_empty());
-    EXPECT_EQ(current_level, 0);
+    EXPECT_TRUE(journal_empty(p));
+    EXPECT_EQ(p.state.current_level, 0);
     if (c.result == 0) {
-      EXPECT_EQ(line_table[p.row_slot(c.y)].status, LINE_PENDING);
-      EXPECT_EQ(line_table[p.column_slot(c.x)].status, LINE_PENDING);
+      EXPECT_EQ(p.state.line_status[p.row_slot(c.y)], LINE_PENDING);
+      EXPECT_EQ(p.state.line_status[p.column_slot(c.x)], LINE_PENDING);
     }
   }
 }
@@ -494,19 +493,19 @@ TEST_F(Search, TwoSurvivingColoursEndTheTrialBeforeBlank) {
   ASSERT_NO_FATAL_FAILURE(load(three_ways, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(p.state.known_cells, 0);
-  level_limit = 1;
+  p.state.level_limit = 1;
 
   EXPECT_EQ(try_cell(line_table, p.state, p.index(2, 1)), -1);
   EXPECT_EQ(known_in_grid(p), 0);
   EXPECT_EQ(p.state.known_cells, 0);
   EXPECT_EQ(p.counts, recounted(p));
-  EXPECT_TRUE(journal_empty());
+  EXPECT_TRUE(journal_empty(p));
 
   // What blank would have done.
   set_known(p, 2, 1, CELL_BLANK);
-  mark_line_pending(line_table, p.row_slot(1));
-  mark_line_pending(line_table, p.column_slot(2));
-  current_level = 1;
+  mark_line_pending(p.state, p.row_slot(1));
+  mark_line_pending(p.state, p.column_slot(2));
+  p.state.current_level = 1;
   EXPECT_EQ(sweep_lines(line_table, p.state), 0);
   EXPECT_EQ(p.state.known_cells, p.state.total_cells);
   EXPECT_EQ(check_solution(three_ways, plain(p)), "");
@@ -519,13 +518,13 @@ TEST_F(Search, CandidateThatCompletesTheGridIsKept) {
   ASSERT_NO_FATAL_FAILURE(load("1\nr1\n2\n:\n1\n1 1\nr1\n/\n", p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(plain(p), " # \n? ?\n?#?\n");
-  level_limit = 1;
+  p.state.level_limit = 1;
   EXPECT_EQ(try_cell(line_table, p.state, p.index(2, 1)), 0);
   EXPECT_EQ(plain(p), " # \n  r\n## \n");
   EXPECT_EQ(p.state.known_cells, p.state.total_cells);
-  EXPECT_EQ(journal.journal_counts[1], 3);
-  EXPECT_EQ(journal.journal_top, 3);
-  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(p.state.journal.journal_counts[1], 3);
+  EXPECT_EQ(p.state.journal.journal_top, 3);
+  EXPECT_EQ(p.state.current_level, 0);
   EXPECT_EQ(check_solution("1\nr1\n2\n:\n1\n1 1\nr1\n/\n", plain(p)), "");
 }
 
@@ -544,7 +543,7 @@ TEST_F(Search, UndecidedPassLeavesTheDepthZeroState) {
   const std::vector<int8_t> grid = p.cells;
   const std::vector<uint8_t> counts = p.counts;
   const int known = p.state.known_cells;
-  level_limit = 1;
+  p.state.level_limit = 1;
 
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   EXPECT_EQ(p.state.level_stats[0][1], 8);
@@ -553,8 +552,8 @@ TEST_F(Search, UndecidedPassLeavesTheDepthZeroState) {
   EXPECT_EQ(p.counts, counts);
   EXPECT_EQ(p.counts, recounted(p));
   EXPECT_EQ(p.state.known_cells, known);
-  EXPECT_TRUE(journal_empty());
-  EXPECT_EQ(current_level, 0);
+  EXPECT_TRUE(journal_empty(p));
+  EXPECT_EQ(p.state.current_level, 0);
 }
 
 // A pass that fixes a cell at depth 0 and then stalls keeps that cell and
@@ -564,37 +563,37 @@ TEST_F(Search, StalledPassKeepsOnlyItsPermanentFixes) {
   ASSERT_NO_FATAL_FAILURE(load(FIXES_THEN_STALLS, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(plain(p), "?? #  \n??? # \n   ###\n? ?  #\n?#? ##\n");
-  level_limit = 1;
+  p.state.level_limit = 1;
 
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   // (2, 1): black fails, so blank is fixed; the sweep after it finds nothing.
   EXPECT_EQ(plain(p), "?? #  \n??  # \n   ###\n? ?  #\n?#? ##\n");
   EXPECT_EQ(p.state.known_cells, known_in_grid(p));
   EXPECT_EQ(p.counts, recounted(p));
-  EXPECT_TRUE(journal_empty());
-  EXPECT_EQ(current_level, 0);
+  EXPECT_TRUE(journal_empty(p));
+  EXPECT_EQ(p.state.current_level, 0);
 }
 
 // With limit 2 the first trial's first colour fills its knot; the nested
 // search's first trial fills the other knot and completes the grid. Both
 // calls return at once: nothing is undone, the entries of depths 1 and 2
-// stay on the journal.
+// stay on the p.state.journal.
 TEST_F(Search, CompletionInsideANestedTrialEndsEveryCall) {
   Loaded p;
   ASSERT_NO_FATAL_FAILURE(load(TWO_KNOTS, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
-  level_limit = 2;
+  p.state.level_limit = 2;
 
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   EXPECT_EQ(p.state.known_cells, p.state.total_cells);
   EXPECT_EQ(check_solution(TWO_KNOTS, plain(p)), "");
   EXPECT_EQ(p.state.level_stats[0][1], 1);
   EXPECT_EQ(p.state.level_stats[1][1], 1);
-  EXPECT_EQ(journal.journal_counts[1], 3);
-  EXPECT_EQ(journal.journal_counts[2], 3);
-  EXPECT_EQ(journal.journal_top, 6);
+  EXPECT_EQ(p.state.journal.journal_counts[1], 3);
+  EXPECT_EQ(p.state.journal.journal_counts[2], 3);
+  EXPECT_EQ(p.state.journal.journal_top, 6);
   EXPECT_EQ(p.counts, recounted(p));
-  EXPECT_EQ(current_level, 0);
+  EXPECT_EQ(p.state.current_level, 0);
 }
 
 TEST_F(Search, GridWithoutOpenCellsTakesNoStep) {
@@ -603,7 +602,7 @@ TEST_F(Search, GridWithoutOpenCellsTakesNoStep) {
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(p.state.known_cells, p.state.total_cells);
   const int steps = p.state.step_count;
-  level_limit = 1;
+  p.state.level_limit = 1;
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   EXPECT_EQ(p.state.step_count, steps);
   EXPECT_EQ(p.state.level_stats[0][1], 0);

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "driver/options.h"
 #include "driver/run.h"
 #include "driver/streams.h"
-#include "puzzle/run_options.h"
 
 int main(int argc, char** argv) {
   prepare_standard_streams();
@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   static char error_buffer[BUFSIZ];
   if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
-  const int status = run_kerol(argc, argv);
+  // The state of the run, as the driver fills and prints it.
+  static SolveState state{};
+  const int status = run_kerol(argc, argv, state);
   return finish_standard_streams(status, (option_flags & OPT_TRACE) != 0);
 }

@@ -6,6 +6,9 @@
 
 #include "puzzle/puzzle_model.h"
 
+uint32_t option_flags = 0;
+int32_t search_level = 1;
+
 namespace {
 
 // "level is out of boundary(0～%d)[%s]\n"

@@ -1,7 +1,14 @@
 // The command line: option letters, the level argument and the file name.
 #pragma once
 
+#include <cstdint>
+
 #include "puzzle/run_options.h"
+
+// The run's option bits (OPT_ constants) and the highest depth limit of the
+// trial search, 0 to MAX_LEVEL (1 by default), as the command line set them.
+extern uint32_t option_flags;
+extern int32_t search_level;
 
 // Reads the arguments after the program name into option_flags, search_level
 // and *file_name (nullptr when no file name was given). Returns 0, or the exit

@@ -4,19 +4,28 @@
 
 #include <cstdio>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
-// The whole run for the arguments after the program name; returns the exit
-// status (0 solved, 1 contradictory or unfinished, 2 rejected).
-int run_kerol(int argc, char** argv);
+// The whole run for the arguments after the program name, solved in `state`
+// (owned by the caller, zero-initialised); returns the exit status (0
+// solved, 1 contradictory or unfinished, 2 rejected).
+int run_kerol(int argc, char** argv, SolveState& state);
 
 // The run from reading on, for an input already open (closed here);
-// `name` is used in messages. Returns the exit status.
-int run_puzzle(std::FILE* input, const char* name);
+// `name` is used in messages. Reads into line_table, takes option_flags and
+// search_level; `state` ends with the run's counters and size, its grids
+// released. Returns the exit status.
+int run_puzzle(std::FILE* input, const char* name, SolveState& state);
 
-// The state of the last run (counters, size); its grids are released.
-const SolveState& last_run_state();
+// Solves a read and prepared puzzle: `table` ordered, the layout, the
+// option_flags and the message stream of `state` set, everything else zero.
+// The first sweep, then the passes of the search up to `search_level`; the
+// answer (or under -v the picture as far as it got) goes to `out`. The grids,
+// the memo and the search storage live as long as the call. Returns the exit
+// status.
+int solve_puzzle(const LineRecord* table, SolveState& state, int32_t search_level, std::FILE* out);
 
-// Puts every global of a run back to its state at program start, so that
-// one process can run several puzzles (tests, fuzzing).
+// Puts every global of a run (the line table, the colour names, the
+// options) back to its state at program start, so that one process can run
+// several puzzles (tests, fuzzing).
 void reset_run_state();

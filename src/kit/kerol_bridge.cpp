@@ -15,9 +15,9 @@
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 #include "search/trial.h"
+#include "solve/solve_grids.h"
 
 namespace kit {
 
@@ -254,7 +254,6 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
   const std::vector<int8_t> codes = kerol_codes(puzzle);
   reset_run_state();
-  search_level = level;
   SolveState state{};
   state.width = static_cast<int16_t>(puzzle.width);
   state.height = static_cast<int16_t>(puzzle.height);
@@ -278,54 +277,41 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   CapturedErrors captured;  // the solver's contradiction report is kerol's, not ours
   int status = 0;
   std::vector<int8_t> cells;
-  std::vector<int8_t> column_cells;
-  std::vector<uint8_t> neighbour_counts;
-  std::vector<int32_t> journal_cells;
+  SolveGrids grids;
   try {
     if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) {
       status = -2;
     } else {
       order_lines(line_table, state);
-      // The grids as kerol's driver lays them out: eight spare bytes after the
-      // last cell for the word-wise line reads, a column-major mirror, and
-      // neighbour counts with the picture's edge counted as known.
-      cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
-      column_cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
-      neighbour_counts.assign(static_cast<size_t>((state.width + 2) * (state.height + 2)), 0);
-      state.cells = cells.data();
-      state.neighbour_counts = neighbour_counts.data();
-      attach_grid_mirror(state, column_cells.data());
-      const int stride = state.width + 2;
-      auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * stride]; };
-      for (int x = 0; x < state.width; ++x) ++entry(x, 0);
-      for (int x = 0; x < state.width; ++x) ++entry(x, state.height - 1);
-      for (int y = 0; y < state.height; ++y) ++entry(0, y);
-      for (int y = 0; y < state.height; ++y) ++entry(state.width - 1, y);
-      sync_pending_lines(line_table, state.width + state.height);
-      line_cache_enable(true);
-      current_level = 0;
+      // The grids as kerol's driver lays them out (solve/solve_grids.h).
+      grids.attach(state);
+      sync_pending_lines(state, state.width + state.height);
+      const LineCachePtr memo = make_line_cache();
+      SearchStorage search;
+      state.memo = memo.get();
+      state.search = &search;
+      state.current_level = 0;
       if (sweep_lines(line_table, state) != 0) {
         status = -1;
       } else if (state.known_cells < state.total_cells) {
-        journal_cells.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
-        journal.journal_cells = journal_cells.data();
+        grids.attach_journal(state);
         for (int32_t limit = 1; limit <= level && state.known_cells < state.total_cells; ++limit) {
-          level_limit = limit;
-          current_level = 0;
+          state.level_limit = limit;
+          state.current_level = 0;
           if (search_cells(line_table, state) != 0) {
             status = -1;
             break;
           }
         }
       }
+      cells.assign(state.cells, state.cells + state.total_cells);
+      state.memo = nullptr;
+      state.search = nullptr;
     }
   } catch (const std::bad_alloc&) {
     status = -3;
   }
-  line_cache_enable(false);
-  release_search_storage();
-  attach_grid_mirror(state, nullptr);
-  journal.journal_cells = nullptr;
+  SolveGrids::detach(state);
   captured.finish();
 
   if (status == -2) return error(messages, 0, "kerol refuses these clues");

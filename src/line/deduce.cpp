@@ -3,15 +3,12 @@
 #include "line/line_cache.h"
 #include "line/line_cells.h"
 #include "line/line_solver.h"
-#include "search/journal.h"
-#include "search/sweep.h"
 
 namespace {
 
 // Where a deduction writes: position p of the line is cell (x, y) with x = p
 // for a row and y = p for a column; its crossing line is column p or row p.
 struct LineWriter {
-  LineRecord* table;
   SolveState& state;
   bool is_row;
   int index;
@@ -19,9 +16,8 @@ struct LineWriter {
   int32_t cell_step;
   int crossing_base;
 
-  LineWriter(LineRecord* t, SolveState& s, const LineRecord& line)
-      : table(t),
-        state(s),
+  LineWriter(SolveState& s, const LineRecord& line)
+      : state(s),
         is_row(line.orientation == ORIENT_ROW),
         index(line.index),
         first_cell(is_row ? line.index * s.width : line.index),
@@ -37,8 +33,8 @@ struct LineWriter {
     write_cell(state, cell, x, y, value);
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
-    mark_line_pending(table, state.line_slot[crossing_base + p]);
-    if (current_level > 0) journal_push(cell);
+    mark_line_pending(state, state.line_slot[crossing_base + p]);
+    if (state.current_level > 0) journal_push(state, cell);
   }
 };
 
@@ -60,8 +56,8 @@ struct SetList {
 // blanks that follow. Walking these stretches visits exactly the positions
 // whose labels agree, in ascending order, without building label arrays.
 // `cells` may be the live line: each position is read before it is written.
-int intersect(const LineRecord& line, const int8_t* cells, int length, const LineWriter& writer, SetList& sets,
-              int8_t* status) {
+int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells, int length, const LineWriter& writer,
+              SetList& sets, int8_t* status) {
   auto force = [&](int from, int to, int8_t value) {
     for (int p = from; p < to; ++p) {
       const int8_t known = cells[p];
@@ -76,8 +72,8 @@ int intersect(const LineRecord& line, const int8_t* cells, int length, const Lin
     return true;
   };
   const int n = line.clue_count;
-  const int16_t* left = line.left_gaps;
-  const int16_t* right = line.right_gaps;
+  const int16_t* left = gaps.left_gaps;
+  const int16_t* right = gaps.right_gaps;
   int agreed = 0;
   int left_start = 0;   // SL(i) as the walk goes
   int right_start = 0;  // SR(i)
@@ -106,28 +102,28 @@ int intersect(const LineRecord& line, const int8_t* cells, int length, const Lin
 }
 
 // The deduction proper; `sets` and `status` record what it did.
-int build_and_intersect(LineRecord& line, const int8_t* cells, int length, const LineWriter& writer, SetList& sets,
-                        int8_t* status) {
-  if (place_leftmost_on(line, cells, length, line.left_gaps) != 0) {
+int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
+                        const LineWriter& writer, SetList& sets, int8_t* status) {
+  if (place_leftmost_on(line, cells, length, gaps.left_gaps) != 0) {
     *status = LINE_CONTRADICTION;
     return DEDUCE_LEFTMOST_FAILED;
   }
-  if (place_rightmost_on(line, cells, length, line.right_gaps) != 0) {
+  if (place_rightmost_on(line, cells, length, gaps.right_gaps) != 0) {
     *status = LINE_CONTRADICTION;
     return DEDUCE_RIGHTMOST_FAILED;
   }
-  return intersect(line, cells, length, writer, sets, status);
+  return intersect(line, gaps, cells, length, writer, sets, status);
 }
 
 // Replays a stored outcome: the same gap arrays, the same cells set in the
 // same order, the same result.
 template <typename Gap, typename Position>
-int replay(LineRecord& line, const StoredOutcome& outcome, const LineWriter& writer) {
+int replay(LineGaps& gaps, const StoredOutcome& outcome, const LineWriter& writer) {
   const auto* left = static_cast<const Gap*>(outcome.left_gaps);
-  for (int i = 0; i < outcome.gap_count; ++i) line.left_gaps[i] = static_cast<int16_t>(left[i]);
+  for (int i = 0; i < outcome.gap_count; ++i) gaps.left_gaps[i] = static_cast<int16_t>(left[i]);
   if (outcome.has_right) {
     const auto* right = static_cast<const Gap*>(outcome.right_gaps);
-    for (int i = 0; i < outcome.gap_count; ++i) line.right_gaps[i] = static_cast<int16_t>(right[i]);
+    for (int i = 0; i < outcome.gap_count; ++i) gaps.right_gaps[i] = static_cast<int16_t>(right[i]);
   }
   const auto* positions = static_cast<const Position*>(outcome.set_positions);
   for (int i = 0; i < outcome.set_count; ++i) writer.set(positions[i], outcome.set_values[i]);
@@ -136,46 +132,48 @@ int replay(LineRecord& line, const StoredOutcome& outcome, const LineWriter& wri
 
 }  // namespace
 
-int deduce_line(LineRecord* table, int position, SolveState& state) {
-  LineRecord& line = table[position];
+int deduce_line(const LineRecord* table, int position, SolveState& state) {
+  const LineRecord& line = table[position];
+  LineGaps& gaps = state.line_gaps[position];
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
-  const LineWriter writer(table, state, line);
+  const LineWriter writer(state, line);
   int8_t status = LINE_PENDING;
   int result;
 
   // Outcomes are memorised inside trials only, where undone trials bring
   // lines back to states they had before; depth-0 work never repeats.
-  if (current_level > 0 && line_cache_enabled()) {
+  if (state.current_level > 0 && state.memo != nullptr) {
+    LineCache& memo = *state.memo;
     const uint64_t hash = line_cache_hash(position, cells, length);
     StoredOutcome stored;
-    if (line_cache_find(position, cells, length, hash, &stored)) {
-      result = stored.narrow ? replay<uint8_t, uint8_t>(line, stored, writer)
-                             : replay<int16_t, uint16_t>(line, stored, writer);
+    if (line_cache_find(memo, position, cells, length, hash, &stored)) {
+      result = stored.narrow ? replay<uint8_t, uint8_t>(gaps, stored, writer)
+                             : replay<int16_t, uint16_t>(gaps, stored, writer);
       status = stored.status;
     } else {
       // The key is the line as it was before this deduction set any cell.
       int8_t key[LINE_BUFFER];
       std::memcpy(key, cells, static_cast<size_t>(length) + 8);
       SetList sets;
-      result = build_and_intersect(line, key, length, writer, sets, &status);
+      result = build_and_intersect(line, gaps, key, length, writer, sets, &status);
       LineOutcome outcome;
       outcome.result = static_cast<int8_t>(result);
       outcome.status = status;
       outcome.gap_count = static_cast<uint16_t>(line.clue_count + 1);
       outcome.set_count = static_cast<uint16_t>(sets.count);
-      outcome.left_gaps = line.left_gaps;
-      outcome.right_gaps = result == DEDUCE_LEFTMOST_FAILED ? nullptr : line.right_gaps;
+      outcome.left_gaps = gaps.left_gaps;
+      outcome.right_gaps = result == DEDUCE_LEFTMOST_FAILED ? nullptr : gaps.right_gaps;
       outcome.set_positions = sets.positions;
       outcome.set_values = sets.values;
-      line_cache_store(position, key, length, hash, outcome);
+      line_cache_store(memo, position, key, length, hash, outcome);
     }
   } else {
     SetList sets;
-    result = build_and_intersect(line, cells, length, writer, sets, &status);
+    result = build_and_intersect(line, gaps, cells, length, writer, sets, &status);
   }
   // A conflict (-3) leaves the line's status as it was.
-  if (result != DEDUCE_CONFLICT) set_line_status(table, position, status);
+  if (result != DEDUCE_CONFLICT) set_line_status(state, position, status);
   return result;
 }

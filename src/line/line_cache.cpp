@@ -77,8 +77,9 @@ struct Slot {
   uint32_t offset_plus_one;
 };
 
-struct Cache {
-  bool enabled = false;
+}  // namespace
+
+struct LineCache {
   NearEntry* near = nullptr;
   size_t near_entries = 0;  // a power of two
   size_t near_stores = 0;   // stores since the table was last sized
@@ -89,7 +90,8 @@ struct Cache {
   std::vector<uint8_t> arena;
   LineCacheStats stats{};
 };
-Cache cache;
+
+namespace {
 
 size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
 
@@ -97,15 +99,15 @@ size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
 // them: lookups land anywhere in the table.
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
-void unmap_near_table() {
+void unmap_near_table(LineCache& cache) {
   if (cache.near_mapping != nullptr) munmap(cache.near_mapping, cache.near_mapping_size);
   cache.near_mapping = nullptr;
   cache.near = nullptr;
   cache.near_entries = 0;
 }
 
-void map_near_table(size_t entries) {
-  unmap_near_table();
+void map_near_table(LineCache& cache, size_t entries) {
+  unmap_near_table(cache);
   const size_t bytes = entries * sizeof(NearEntry);
   const bool huge = bytes >= HUGE_PAGE;
   cache.near_mapping_size = bytes + (huge ? HUGE_PAGE : 0);
@@ -122,8 +124,8 @@ void map_near_table(size_t entries) {
   cache.near_stores = 0;
 }
 
-void release_all() {
-  unmap_near_table();
+void release_all(LineCache& cache) {
+  unmap_near_table(cache);
   std::vector<Slot>().swap(cache.slots);
   std::vector<uint8_t>().swap(cache.arena);
   cache.used_slots = 0;
@@ -158,11 +160,11 @@ bool fits_near(int length, const LineOutcome& outcome) {
   return true;
 }
 
-void store_near(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
+void store_near(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
   if (cache.near == nullptr) {
-    map_near_table(NEAR_FIRST_ENTRIES);
+    map_near_table(cache, NEAR_FIRST_ENTRIES);
   } else if (++cache.near_stores > 2 * cache.near_entries && cache.near_entries < NEAR_MAX_ENTRIES) {
-    map_near_table(cache.near_entries * 2);  // the working set outgrew the table
+    map_near_table(cache, cache.near_entries * 2);  // the working set outgrew the table
   }
   NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
   entry.hash = hash;
@@ -184,7 +186,7 @@ void store_near(int position, const int8_t* cells, int length, uint64_t hash, co
   std::memcpy(p, outcome.set_values, outcome.set_count);
 }
 
-bool find_near(int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
+bool find_near(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
   if (cache.near == nullptr) return false;
   const NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
   if (entry.hash != hash || entry.position != position || entry.length != length ||
@@ -202,13 +204,13 @@ size_t far_entry_size(int length, int gap_count, bool has_right, int set_count) 
   return align8(size);
 }
 
-void clear_far() {
+void clear_far(LineCache& cache) {
   std::fill(cache.slots.begin(), cache.slots.end(), Slot{0, 0});
   cache.used_slots = 0;
   cache.arena.clear();
 }
 
-void grow_slots() {
+void grow_slots(LineCache& cache) {
   std::vector<Slot> old;
   old.swap(cache.slots);
   cache.slots.assign(old.empty() ? FIRST_SLOTS : old.size() * 2, Slot{0, 0});
@@ -221,7 +223,7 @@ void grow_slots() {
   }
 }
 
-bool find_far(int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
+bool find_far(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
   if (cache.slots.empty()) return false;
   const size_t mask = cache.slots.size() - 1;
   const uint32_t tag = static_cast<uint32_t>(hash >> 32);
@@ -241,14 +243,14 @@ bool find_far(int position, const int8_t* cells, int length, uint64_t hash, Stor
   }
 }
 
-void store_far(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
+void store_far(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
   const bool has_right = outcome.right_gaps != nullptr;
   const size_t size = far_entry_size(length, outcome.gap_count, has_right, outcome.set_count);
   if (cache.arena.size() + size > ARENA_LIMIT || (cache.used_slots + 1) * 2 > MAX_SLOTS) {
-    clear_far();
+    clear_far(cache);
     ++cache.stats.flushes;
   }
-  if ((cache.used_slots + 1) * 2 > cache.slots.size()) grow_slots();
+  if ((cache.used_slots + 1) * 2 > cache.slots.size()) grow_slots(cache);
 
   const size_t offset = cache.arena.size();
   if (offset + size > cache.arena.capacity()) {
@@ -280,13 +282,13 @@ void store_far(int position, const int8_t* cells, int length, uint64_t hash, con
 
 }  // namespace
 
-void line_cache_enable(bool on) {
-  release_all();
-  cache.enabled = on;
-  cache.stats = LineCacheStats{};
-}
+LineCache* line_cache_create() { return new LineCache; }
 
-bool line_cache_enabled() { return cache.enabled; }
+void line_cache_destroy(LineCache* cache) {
+  if (cache == nullptr) return;
+  release_all(*cache);
+  delete cache;
+}
 
 uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   // Each 8-byte word is mixed on its own, so the multiplications do not wait
@@ -304,24 +306,24 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   return h;
 }
 
-bool line_cache_find(int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
+bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
   ++cache.stats.lookups;
-  if (find_near(position, cells, length, hash, outcome) || find_far(position, cells, length, hash, outcome)) {
+  if (find_near(cache, position, cells, length, hash, outcome) || find_far(cache, position, cells, length, hash, outcome)) {
     ++cache.stats.hits;
     return true;
   }
   return false;
 }
 
-void line_cache_store(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
+void line_cache_store(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
   if (fits_near(length, outcome)) {
-    store_near(position, cells, length, hash, outcome);
+    store_near(cache, position, cells, length, hash, outcome);
   } else {
-    store_far(position, cells, length, hash, outcome);
+    store_far(cache, position, cells, length, hash, outcome);
   }
 }
 
-LineCacheStats line_cache_stats() {
+LineCacheStats line_cache_stats(const LineCache& cache) {
   LineCacheStats stats = cache.stats;
   stats.bytes = cache.arena.capacity() + cache.slots.capacity() * sizeof(Slot) +
                 cache.near_entries * sizeof(NearEntry);

@@ -11,8 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 // What one deduction did, as handed to the memo for storing.
 struct LineOutcome {
@@ -41,25 +42,32 @@ struct StoredOutcome {
   const int8_t* set_values;
 };
 
-// Turns the memo on (emptied) or off. It is off unless the driver turns it on,
-// so that a test deducing lines by hand never meets a stale outcome.
-void line_cache_enable(bool on);
-bool line_cache_enabled();
+// One memo, empty when created. A solve uses the memo its SolveState points
+// to (none when the pointer is null), so that a test deducing lines by hand
+// never meets a stale outcome.
+struct LineCache;
+LineCache* line_cache_create();
+void line_cache_destroy(LineCache* cache);
+struct LineCacheDeleter {
+  void operator()(LineCache* cache) const { line_cache_destroy(cache); }
+};
+using LineCachePtr = std::unique_ptr<LineCache, LineCacheDeleter>;
+inline LineCachePtr make_line_cache() { return LineCachePtr(line_cache_create()); }
 
 // Hash of a line's cells and its table position.
 uint64_t line_cache_hash(int position, const int8_t* cells, int length);
 
 // Looks up the outcome for the line at table `position` with these cells.
-bool line_cache_find(int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome);
+bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome);
 
 // Stores an outcome. When the memo is full it is emptied first.
-void line_cache_store(int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome);
+void line_cache_store(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome);
 
-// Counters for measurement since the memo was enabled.
+// Counters for measurement since the memo was created.
 struct LineCacheStats {
   uint64_t lookups;
   uint64_t hits;
   uint64_t flushes;
   size_t bytes;  // memory held by the memo
 };
-LineCacheStats line_cache_stats();
+LineCacheStats line_cache_stats(const LineCache& cache);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 // A cell holds a colour: neither unknown nor blank.
 inline bool is_coloured(int8_t code) { return code > CELL_BLANK; }
@@ -80,7 +80,7 @@ inline int gather_line_cells(const LineRecord& line, const SolveState& state, in
 }
 
 inline const int8_t* line_cells(const LineRecord& line, const SolveState& state, int8_t* buffer, int* length) {
-  if (grid_mirror.column_cells == nullptr) {
+  if (state.column_cells == nullptr) {
     *length = gather_line_cells(line, state, buffer);
     std::memset(buffer + *length, 0, 8);
     return buffer;
@@ -90,5 +90,5 @@ inline const int8_t* line_cells(const LineRecord& line, const SolveState& state,
     return state.cells + line.index * state.width;
   }
   *length = state.height;
-  return grid_mirror.column_cells + line.index * state.height;
+  return state.column_cells + line.index * state.height;
 }

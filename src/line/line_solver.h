@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 // Deduction results; the sweep names the failing stage by them.
 constexpr int DEDUCE_OK = 0;
@@ -25,9 +25,11 @@ int place_leftmost(const LineRecord& line, const SolveState& state, int16_t* gap
 int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* gaps);
 
 // One line step: builds both arrangements of the line at `position` of the
-// table and sets every unknown cell on whose run label they agree. Returns
-// DEDUCE_OK, DEDUCE_LEFTMOST_FAILED, DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
-int deduce_line(LineRecord* table, int position, SolveState& state);
+// table into state.line_gaps[position] and sets every unknown cell on whose
+// run label they agree, through the memo when state.memo is set and the step
+// is inside a trial. Returns DEDUCE_OK, DEDUCE_LEFTMOST_FAILED,
+// DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
+int deduce_line(const LineRecord* table, int position, SolveState& state);
 
 // The builders on a line's cells as one run (position p at line_cells[p]);
 // the public builders gather the cells, clear the whole gap array and call

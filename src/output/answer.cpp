@@ -20,13 +20,13 @@ void print_answer(SolveState& state, std::FILE* out) {
   // The solving time ends here, before any option is looked at.
   state.end_time = current_time();
 
-  if (option_flags & OPT_NO_ANSWER) return;
-  if (option_flags & OPT_VERBOSE) print_report(state, out);
-  if (option_flags & OPT_WIDE_TEXT) {  // -t wins over -h
+  if (state.option_flags & OPT_NO_ANSWER) return;
+  if (state.option_flags & OPT_VERBOSE) print_report(state, out);
+  if (state.option_flags & OPT_WIDE_TEXT) {  // -t wins over -h
     print_wide_text(state, out);
     return;
   }
-  if (option_flags & OPT_HTML) {
+  if (state.option_flags & OPT_HTML) {
     print_html(state, out);
     return;
   }

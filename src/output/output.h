@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 // Stamps end_time, then prints the report and the picture as the options say.
 void print_answer(SolveState& state, std::FILE* out = stdout);

@@ -3,7 +3,6 @@
 
 #include "output/output.h"
 #include "puzzle/run_options.h"
-#include "search/sweep.h"
 
 void format_elapsed(char* buffer, int size, const TimeStamp& start, const TimeStamp& end) {
   if (size <= 0) return;
@@ -28,12 +27,12 @@ void format_elapsed(char* buffer, int size, const TimeStamp& start, const TimeSt
 
 void print_report(const SolveState& state, std::FILE* out) {
   static const char* const counter_names[2] = {"duplex", "2Dhypo"};
-  const char* line_end = (option_flags & OPT_HTML) ? "<br>\n" : "\n";
+  const char* line_end = (state.option_flags & OPT_HTML) ? "<br>\n" : "\n";
 
   std::fprintf(out, "===== answer (%d x %d) =====%s", state.width, state.height, line_end);
   std::fprintf(out, "===== steps =====%s", line_end);
   int64_t total = 0;
-  const int last_level = std::clamp<int>(level_limit, 0, MAX_LEVEL);
+  const int last_level = std::clamp<int>(state.level_limit, 0, MAX_LEVEL);
   for (int level = 0; level <= last_level; ++level) {
     std::fprintf(out, "LV%d: ", level);
     for (int kind = 0; kind < 2; ++kind) {

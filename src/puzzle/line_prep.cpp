@@ -27,7 +27,7 @@ char color_glyph(int8_t color) {
 
 }  // namespace
 
-int check_color_totals(const LineRecord* table, const SolveState& state) {
+int check_color_totals(const LineRecord* table, const PuzzleLayout& state) {
   if (state.total_cells <= 0) {
     std::fprintf(stderr, "data format error (square=%d)\n", state.total_cells);
     return -1;
@@ -58,7 +58,7 @@ int check_color_totals(const LineRecord* table, const SolveState& state) {
   return 0;
 }
 
-int prepare_lines(LineRecord* table, const SolveState& state) {
+int prepare_lines(LineRecord* table, const PuzzleLayout& state) {
   const int lines = state.width + state.height;
   for (int i = 0; i < lines; ++i) {
     LineRecord& line = table[i];
@@ -89,7 +89,7 @@ int prepare_lines(LineRecord* table, const SolveState& state) {
   return 0;
 }
 
-void order_lines(LineRecord* table, SolveState& state) {
+void order_lines(LineRecord* table, PuzzleLayout& state) {
   const int lines = state.width + state.height;
   std::stable_sort(table, table + lines,
                    [](const LineRecord& a, const LineRecord& b) { return a.combinations < b.combinations; });

@@ -6,13 +6,13 @@
 
 // Rejects an empty picture and colour totals that differ between the row
 // clues and the column clues. 0, or -1 after a message.
-int check_color_totals(const LineRecord* table, const SolveState& state);
+int check_color_totals(const LineRecord* table, const PuzzleLayout& state);
 
 // Sets every clue's span and every line's slack and combinations, in file
 // order; rejects the first line whose spans exceed its length. 0, or -1 after
 // a message.
-int prepare_lines(LineRecord* table, const SolveState& state);
+int prepare_lines(LineRecord* table, const PuzzleLayout& state);
 
 // Sorts records 0 to width + height - 1 by combinations, fewest first (stable:
 // equal lines keep file order), and fills state.line_slot.
-void order_lines(LineRecord* table, SolveState& state);
+void order_lines(LineRecord* table, PuzzleLayout& state);

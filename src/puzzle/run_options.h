@@ -1,5 +1,6 @@
-// The run's option flags and search level: set from the command line by the
-// driver, read by the sweep and the search (tracing) and by the output.
+// The option bits of a run: set from the command line by the driver
+// (driver/options.h), handed to a solve in SolveState::option_flags and read
+// there by the sweep and the search (tracing) and by the output.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,3 @@ constexpr uint32_t OPT_NO_ANSWER = 1u << ('n' - 'a');
 constexpr uint32_t OPT_TRACE = 1u << ('p' - 'a');
 constexpr uint32_t OPT_WIDE_TEXT = 1u << ('t' - 'a');
 constexpr uint32_t OPT_VERBOSE = 1u << ('v' - 'a');
-
-extern uint32_t option_flags;
-// Highest depth limit of the trial search, 0 to MAX_LEVEL; 1 by default.
-extern int32_t search_level;

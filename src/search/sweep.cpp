@@ -6,9 +6,6 @@
 #include "line/line_solver.h"
 #include "puzzle/run_options.h"
 
-int32_t current_level = 0;
-int32_t level_limit = 0;
-
 namespace {
 
 // Failing stage by deduction result r, at entry -r - 1: "前詰め" (packed to
@@ -24,7 +21,8 @@ constexpr const char* MSG_CONTRADICTION = "data format error: %s\x82\xC5\x96\xB5
 void trace_step(const LineRecord& line, const SolveState& state) {
   char comb[64];
   format_exponent3(comb, sizeof comb, line.combinations);
-  std::fprintf(stderr, "[step %d] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count, current_level, "duplex",
+  std::fprintf(message_stream(state), "[step %d] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count,
+               state.current_level, "duplex",
                line.orientation, line.index, state.known_cells, state.total_cells, comb);
 }
 
@@ -42,21 +40,22 @@ int format_exponent3(char* buffer, int size, double value) {
   return std::snprintf(buffer, static_cast<size_t>(size), "%s", plain);
 }
 
-int sweep_lines(LineRecord* table, SolveState& state) {
+int sweep_lines(const LineRecord* table, SolveState& state) {
   const int lines = state.width + state.height;
-  const bool trace = (option_flags & OPT_TRACE) != 0;
+  const bool trace = (state.option_flags & OPT_TRACE) != 0;
   for (;;) {
-    const int position = first_pending_line(lines);
+    const int position = first_pending_line(state, lines);
     if (position < 0) return 0;
     ++state.step_count;
     if (trace) trace_step(table[position], state);
-    ++state.level_stats[current_level][0];
+    ++state.level_stats[state.current_level][0];
     const int result = deduce_line(table, position, state);
     if (result == DEDUCE_OK) continue;
-    if (current_level == 0) {
+    if (state.current_level == 0) {
       const LineRecord& line = table[position];
-      std::fprintf(stderr, MSG_CONTRADICTION, STAGE_NAMES[-result - 1]);
-      std::fprintf(stderr, "[step %d] %s%d hit=%d/%d\n", state.step_count, ORIENTATION_NAMES[line.orientation],
+      std::FILE* out = message_stream(state);
+      std::fprintf(out, MSG_CONTRADICTION, STAGE_NAMES[-result - 1]);
+      std::fprintf(out, "[step %d] %s%d hit=%d/%d\n", state.step_count, ORIENTATION_NAMES[line.orientation],
                    line.index + 1, state.known_cells, state.total_cells);
     }
     return -1;

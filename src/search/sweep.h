@@ -2,16 +2,11 @@
 // again until no line is pending or a deduction fails.
 #pragma once
 
-#include "puzzle/puzzle_model.h"
-
-// Depth of the trial in progress (0 outside every trial) and the deepest
-// trial depth of the current pass of the search.
-extern int32_t current_level;
-extern int32_t level_limit;
+#include "solve/solve_state.h"
 
 // 0 when no line is pending any more; -1 when a deduction failed (reported on
-// standard error at depth 0 only).
-int sweep_lines(LineRecord* table, SolveState& state);
+// the solve's message stream at depth 0 only).
+int sweep_lines(const LineRecord* table, SolveState& state);
 
 // Formats a number as "%3.3e" does, but with the exponent always written as
 // its sign and three digits (1.000e+000). Returns the length written.

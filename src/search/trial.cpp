@@ -5,24 +5,12 @@
 #include <vector>
 
 #include "puzzle/run_options.h"
-#include "search/journal.h"
 #include "search/sweep.h"
 
 namespace {
 
 // Candidate colours of one trial: each colour once, plus CELL_BLANK.
 constexpr int CANDIDATE_SLOTS = 80;
-
-// Storage reused between searches: one open-cell list per search depth (a
-// search at depth d only nests searches at deeper depths), the sort buffer,
-// and the row and column marks of one compaction.
-struct SearchStorage {
-  std::vector<OpenCell> lists[MAX_LEVEL + 1];
-  std::vector<OpenCell> sorted;
-  uint8_t column_marks[MAX_LINES];
-  uint8_t row_marks[MAX_LINES];
-};
-SearchStorage storage;
 
 inline int neighbour_index(const SolveState& state, int32_t cell) {
   const int y = cell_row(state, cell);
@@ -33,7 +21,7 @@ inline int neighbour_index(const SolveState& state, int32_t cell) {
 // Stable counting sort by the current neighbour count of each cell: the key
 // is one byte (0 to 4 while the counts are kept right), so one counting pass
 // and one placing pass give the same order as a stable comparison sort.
-void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state) {
+void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state, std::vector<OpenCell>& sorted) {
   int starts[257] = {};
   int top_key = 0;
   for (const OpenCell& entry : list) {
@@ -42,7 +30,6 @@ void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state) {
     top_key = key > top_key ? key : top_key;
   }
   for (int key = 0; key < top_key; ++key) starts[key + 1] += starts[key];
-  std::vector<OpenCell>& sorted = storage.sorted;
   sorted.resize(list.size());
   for (const OpenCell& entry : list) {
     sorted[static_cast<size_t>(starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)]]++)] = entry;
@@ -68,16 +55,17 @@ int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* ca
   return count;
 }
 
-void set_cell(SolveState& state, int32_t cell, int8_t value, int row_slot, int column_slot, LineRecord* table) {
+void set_cell(SolveState& state, int32_t cell, int8_t value, int row_slot, int column_slot) {
   write_cell(state, cell, value);
-  mark_line_pending(table, row_slot);
-  mark_line_pending(table, column_slot);
+  mark_line_pending(state, row_slot);
+  mark_line_pending(state, column_slot);
 }
 
 // Removes the known cells from the list, keeping order, and clears the
 // `tried` flag of the first m - 1 entries that stood before the fixed one
 // (m of them remain) when their row or column lost a cell.
-void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const SolveState& state) {
+void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const SolveState& state,
+                       SearchStorage& storage) {
   std::memset(storage.column_marks, 0, static_cast<size_t>(state.width));
   std::memset(storage.row_marks, 0, static_cast<size_t>(state.height));
   size_t kept = 0;
@@ -103,17 +91,18 @@ void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const
 
 }  // namespace
 
-int search_cells(LineRecord* table, SolveState& state) {
-  std::vector<OpenCell>& list = storage.lists[current_level];
+int search_cells(const LineRecord* table, SolveState& state) {
+  SearchStorage& storage = *state.search;
+  std::vector<OpenCell>& list = storage.lists[state.current_level];
   list.clear();
   list.reserve(static_cast<size_t>(state.total_cells - state.known_cells));
   for (int32_t cell = 0; cell < state.total_cells; ++cell) {
     if (state.cells[cell] == CELL_UNKNOWN) list.push_back(OpenCell{cell, 0});
   }
-  const bool trace = (option_flags & OPT_TRACE) != 0;
+  const bool trace = (state.option_flags & OPT_TRACE) != 0;
   for (;;) {
     if (list.empty()) return 0;
-    sort_by_neighbours(list, state);
+    sort_by_neighbours(list, state, storage.sorted);
     size_t fixed_position = list.size();
     for (size_t i = 0; i < list.size(); ++i) {
       OpenCell& entry = list[i];
@@ -121,30 +110,31 @@ int search_cells(LineRecord* table, SolveState& state) {
       if (entry.tried != 0 || state.cells[cell] != CELL_UNKNOWN) continue;
       ++state.step_count;
       if (trace) {
-        std::fprintf(stderr, "[step %d] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count, current_level, "2Dhypo",
+        std::fprintf(message_stream(state), "[step %d] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
+                     state.current_level, "2Dhypo",
                      cell % state.width, cell / state.width, state.known_cells, state.total_cells,
                      state.neighbour_counts[neighbour_index(state, cell)]);
       }
-      ++state.level_stats[current_level][1];
+      ++state.level_stats[state.current_level][1];
       const int result = try_cell(table, state, cell);
       if (state.known_cells == state.total_cells) return 0;
       if (result != 0) {
         entry.tried = 1;
         continue;
       }
-      if (current_level > 0) journal_push(cell);
+      if (state.current_level > 0) journal_push(state, cell);
       if (sweep_lines(table, state) != 0) return -1;
       if (state.known_cells == state.total_cells) return 0;
       fixed_position = i;
       break;
     }
     if (fixed_position == list.size()) return 0;  // a whole scan fixed nothing
-    compact_after_fix(list, fixed_position, state);
+    compact_after_fix(list, fixed_position, state, storage);
   }
 }
 
-int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
-  const int depth = ++current_level;
+int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
+  const int depth = ++state.current_level;
   const int y = cell_row(state, cell_index);
   const int x = cell_index - y * state.width;
   const int row_slot = state.line_slot[y];
@@ -164,13 +154,13 @@ int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
       survivor = candidate;  // every other colour failed: no test needed
       break;
     }
-    set_cell(state, cell_index, candidate, row_slot, column_slot, table);
+    set_cell(state, cell_index, candidate, row_slot, column_slot);
     if (sweep_lines(table, state) != 0) {
       journal_undo_level(state);
       continue;
     }
     if (state.known_cells == state.total_cells) goto done;  // keep the completed grid
-    if (depth < level_limit) {
+    if (depth < state.level_limit) {
       if (search_cells(table, state) != 0) {
         journal_undo_level(state);
         continue;
@@ -190,14 +180,9 @@ int try_cell(LineRecord* table, SolveState& state, int32_t cell_index) {
     add_to_neighbours(state, x, y, -1);
     result = -1;
   } else {
-    set_cell(state, cell_index, survivor, row_slot, column_slot, table);
+    set_cell(state, cell_index, survivor, row_slot, column_slot);
   }
 done:
-  --current_level;
+  --state.current_level;
   return result;
-}
-
-void release_search_storage() {
-  for (auto& list : storage.lists) std::vector<OpenCell>().swap(list);
-  std::vector<OpenCell>().swap(storage.sorted);
 }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "puzzle/puzzle_model.h"
+#include "solve/solve_state.h"
 
 // One entry of a search's list of open cells.
 struct OpenCell {
@@ -13,13 +14,21 @@ struct OpenCell {
   int32_t tried;       // 1 when a trial of the cell ended undecided
 };
 
+// Storage one solve's search reuses between calls (state.search): one
+// open-cell list per search depth (a search at depth d only nests searches at
+// deeper depths), the sort buffer, and the row and column marks of one
+// compaction.
+struct SearchStorage {
+  std::vector<OpenCell> lists[MAX_LEVEL + 1];
+  std::vector<OpenCell> sorted;
+  uint8_t column_marks[MAX_LINES];
+  uint8_t row_marks[MAX_LINES];
+};
+
 // 0 when the grid is complete or a scan fixed nothing; -1 when the sweep
-// after a fixed cell found a contradiction.
-int search_cells(LineRecord* table, SolveState& state);
+// after a fixed cell found a contradiction. Needs state.search.
+int search_cells(const LineRecord* table, SolveState& state);
 
 // Tries every candidate colour of one cell. 0 when the cell is fixed (or the
 // grid got completed), -1 when it stays undecided.
-int try_cell(LineRecord* table, SolveState& state, int32_t cell_index);
-
-// Releases the scratch storage the search keeps between calls.
-void release_search_storage();
+int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index);

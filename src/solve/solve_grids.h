@@ -1,0 +1,28 @@
+// The storage of one solve's grids, sized once the picture's size is known
+// and attached to its SolveState; released with the owner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solve/solve_state.h"
+
+class SolveGrids {
+ public:
+  // Creates the cell grid and its mirror (all unknown), the neighbour counts
+  // (every side on the picture's edge counts as known) and the gap arrays,
+  // and attaches them to `state`, whose layout must be set.
+  void attach(SolveState& state);
+  // Creates the journal's stack for the cells still open; a trial can push
+  // each of them at most once.
+  void attach_journal(SolveState& state);
+  // Detaches every grid from `state` (the counters stay).
+  static void detach(SolveState& state);
+
+ private:
+  std::vector<int8_t> cells_;
+  std::vector<int8_t> column_cells_;
+  std::vector<uint8_t> neighbour_counts_;
+  std::vector<LineGaps> line_gaps_;
+  std::vector<int32_t> journal_cells_;
+};

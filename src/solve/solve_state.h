@@ -1,0 +1,152 @@
+// The state of one solve: the grid and its column-major mirror, the
+// neighbour counts, the counters, the line statuses with their pending set,
+// the gap arrays, the change journal and the depth of the trial search.
+// Everything a solve changes lives here, so that several solves can run in
+// one process; the line table and the clues are only read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "puzzle/puzzle_model.h"
+
+// Line status values. Only "pending or not" is ever tested; the others record
+// how the last deduction of the line ended.
+constexpr int8_t LINE_PENDING = 0;
+constexpr int8_t LINE_PARTIAL = 1;
+constexpr int8_t LINE_CONTRADICTION = 2;
+constexpr int8_t LINE_COMPLETE = 3;
+
+// The gap arrays of one line (see line/line_solver.h): the leftmost and the
+// rightmost arrangement found by its last deduction.
+struct LineGaps {
+  int16_t left_gaps[CLUE_SLOTS];
+  int16_t right_gaps[CLUE_SLOTS];
+};
+
+// The change journal: every cell that becomes known inside a trial is pushed
+// on one stack, tagged by its depth, so that the trial can be taken back by
+// popping exactly the cells of its own depth. Depth 0 is never recorded.
+struct ChangeJournal {
+  int32_t journal_top;                     // entries on the stack
+  int32_t* journal_cells;                  // the stack of cell indices, owned with the grid
+  int32_t journal_counts[MAX_LEVEL + 1];   // entries pushed at depth 1..9 ([0] unused)
+};
+
+// Bit p of a pending set is on when table position p is LINE_PENDING.
+constexpr int PENDING_WORDS = (LINE_TABLE_SIZE + 63) / 64;
+
+struct LineCache;      // the line memo (line/line_cache.h)
+struct SearchStorage;  // the trial search's per-depth lists (search/trial.h)
+
+// One solve. The size and line_slot come from the puzzle's preparation; the
+// grids are attached by a SolveGrids (below) or by hand in tests; the memo
+// and the search storage by whoever runs the solve.
+struct SolveState : PuzzleLayout {
+  // width x height cell codes; (x, y) at x + y * width. At least 8 bytes
+  // past the last cell are readable (and stay CELL_UNKNOWN): the line solver
+  // reads a row's cells in whole 8-byte words.
+  int8_t* cells;
+  // A column-major mirror of `cells`, kept in step by write_cell: column x
+  // occupies column_cells[x * height .. x * height + height - 1], so that the
+  // line solver reads a column as one contiguous run, like a row. Also 8
+  // readable bytes past the end. nullptr when no mirror exists (the solver
+  // then gathers columns strided).
+  int8_t* column_cells;
+  uint64_t row_reciprocal;      // ceil(2^32 / width) once attached, else 0
+  uint8_t* neighbour_counts;    // (width + 2) x (height + 2): sides of a cell touching
+                                // a known cell or the edge; (x, y) at (x+1) + (y+1)*(width+2)
+  LineGaps* line_gaps;          // by table position
+  int32_t known_cells;          // cells whose code is not CELL_UNKNOWN
+  int32_t step_count;           // line deductions and cell trials taken so far
+  int32_t level_stats[MAX_LEVEL + 1][2];  // per level: [0] duplex steps, [1] 2Dhypo steps
+  // Depth of the trial in progress (0 outside every trial) and the deepest
+  // trial depth of the current pass of the search.
+  int32_t current_level;
+  int32_t level_limit;
+  ChangeJournal journal;
+  // Line status by table position, LINE_PENDING ... LINE_COMPLETE, mirrored
+  // in a bit set so that the first pending line is found with a
+  // find-first-set instead of a walk over 600 entries.
+  int8_t line_status[LINE_TABLE_SIZE];
+  uint64_t pending_set[PENDING_WORDS];
+  uint32_t option_flags;        // the run's OPT_ bits (puzzle/run_options.h)
+  std::FILE* message_out;       // trace lines and contradiction messages; stderr when null
+  LineCache* memo;              // nullptr: no memo
+  SearchStorage* search;        // needed by the trial search only
+  TimeStamp start_time;         // taken right after the puzzle file was read
+  TimeStamp end_time;           // taken when the answer output begins
+};
+
+// Where the solve's messages go.
+inline std::FILE* message_stream(const SolveState& state) {
+  return state.message_out != nullptr ? state.message_out : stderr;
+}
+
+// Every status change goes through these, which keep the pending set.
+inline void set_line_status(SolveState& state, int position, int8_t status) {
+  state.line_status[position] = status;
+  const uint64_t bit = uint64_t{1} << (position & 63);
+  if (status == LINE_PENDING) {
+    state.pending_set[position >> 6] |= bit;
+  } else {
+    state.pending_set[position >> 6] &= ~bit;
+  }
+}
+inline void mark_line_pending(SolveState& state, int position) {
+  state.line_status[position] = LINE_PENDING;
+  state.pending_set[position >> 6] |= uint64_t{1} << (position & 63);
+}
+// The first table position below `count` whose line is pending, or -1.
+int first_pending_line(const SolveState& state, int count);
+// Rebuilds the pending set from the statuses of positions 0 to count - 1.
+void sync_pending_lines(SolveState& state, int count);
+
+// Sets up the mirror (column_cells may be nullptr).
+void attach_grid_mirror(SolveState& state, int8_t* column_cells);
+
+// Row of cell index `cell` (cell / width). Exact for every index of a picture
+// of at most 300 x 300 cells, as cell * width stays far below 2^32.
+inline int cell_row(const SolveState& state, int32_t cell) {
+  if (state.row_reciprocal != 0) {
+    return static_cast<int>((static_cast<uint64_t>(cell) * state.row_reciprocal) >> 32);
+  }
+  return cell / state.width;
+}
+
+// Writes a cell code into the grid and its mirror.
+inline void write_cell(SolveState& state, int32_t cell, int x, int y, int8_t value) {
+  state.cells[cell] = value;
+  if (state.column_cells != nullptr) state.column_cells[x * state.height + y] = value;
+}
+inline void write_cell(SolveState& state, int32_t cell, int8_t value) {
+  const int y = cell_row(state, cell);
+  write_cell(state, cell, cell - y * state.width, y, value);
+}
+
+// Neighbour-count bookkeeping of cell (x, y) going from unknown to known
+// (+1) or back (-1): the entries of its four orthogonal neighbours, right,
+// left, below and above, in the bordered grid.
+inline void add_to_neighbours(SolveState& state, int x, int y, int delta) {
+  const int stride = state.width + 2;
+  uint8_t* centre = state.neighbour_counts + (x + 1) + (y + 1) * stride;
+  centre[1] = static_cast<uint8_t>(centre[1] + delta);
+  centre[-1] = static_cast<uint8_t>(centre[-1] + delta);
+  centre[stride] = static_cast<uint8_t>(centre[stride] + delta);
+  centre[-stride] = static_cast<uint8_t>(centre[-stride] + delta);
+}
+inline void add_to_neighbours(SolveState& state, int32_t cell, int delta) {
+  const int y = cell_row(state, cell);
+  add_to_neighbours(state, cell - y * state.width, y, delta);
+}
+
+// Records a cell just set at current_level (> 0); known_cells and the
+// neighbour counts were raised by the caller.
+inline void journal_push(SolveState& state, int32_t cell) {
+  state.journal.journal_cells[state.journal.journal_top++] = cell;
+  ++state.journal.journal_counts[state.current_level];
+}
+
+// Clears every cell recorded at current_level, restoring known_cells and the
+// neighbour counts around each.
+void journal_undo_level(SolveState& state);
