@@ -201,11 +201,13 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     const int32_t rgb = colour.rgb != NO_RGB ? colour.rgb : css_rgb(colour.name);
     if (rgb != 0) text += comment("unlettered clues stand for " + (rgb != NO_RGB ? rgb_text(rgb) : colour.name));
   }
-  // One color: line per letter, in the order of the palette.
+  // One color: line per letter, a to z, then A to Z.
   std::vector<size_t> order;
   for (size_t i = 1; i < letters.size(); ++i) {
     if (letters[i] != 0) order.push_back(i);
   }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return letter_slot(letters[a]) < letter_slot(letters[b]); });
   for (size_t i : order) {
     const Colour& colour = puzzle.palette[i];
     const std::string name = kerol_colour_name(colour);

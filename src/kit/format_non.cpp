@@ -160,7 +160,8 @@ class NonReader {
         while (static_cast<int>(block.size()) < count) {
           if (++i >= lines.size()) {
             line_number_ = block_line;
-            return fail("the " + keyword + " block holds " + std::to_string(block.size()) + " lines, not " + std::to_string(count));
+            return fail("the " + keyword + " block holds " + std::to_string(block.size()) + " of the " +
+                        std::to_string(count) + " lines the " + (rows ? "height" : "width") + " says");
           }
           line_number_ = static_cast<int>(i + 1);
           if (trim(lines[i]).empty()) continue;

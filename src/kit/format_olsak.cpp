@@ -173,14 +173,16 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
     std::vector<Line>& target = block == 0 ? puzzle.rows : puzzle.columns;
     for (int k = 0; k < count; ++k, ++i) {
       if (i >= lines.size()) {
-        return error(messages, 0, std::string("the file ends after ") + std::to_string(k) + " of its " +
-                                      std::to_string(count) + (block == 0 ? " rows" : " columns"));
+        return error(messages, 0, std::string("the file ends after ") + std::to_string(k) + " of the " +
+                                      std::to_string(count) + (block == 0 ? " rows" : " columns") +
+                                      " the first line says");
       }
       const std::string& line = lines[i];
       const int line_number = static_cast<int>(i + 1);
       if (!line.empty() && (line[0] == '#' || line[0] == ':')) {
         return error(messages, line_number, std::string("the ") + (block == 0 ? "rows" : "columns") + " end after " +
-                                                std::to_string(k) + " lines; the first line says " + std::to_string(count));
+                                                std::to_string(k) + " of the " + std::to_string(count) +
+                                                " lines the first line says");
       }
       if (trim(line).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
       target.emplace_back();

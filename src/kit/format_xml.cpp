@@ -166,9 +166,16 @@ class XmlReader {
     puzzle.author = text_of("author");
     puzzle.copyright = text_of("copyright");
     puzzle.source = text_of("source");
-    for (const char* name : {"id", "description"}) {
-      const std::string value = trim(child(node, name).child_value());
-      if (!value.empty()) puzzle.notes.push_back(std::string(name) + ": " + value);
+    const std::string id = trim(child(node, "id").child_value());
+    if (!id.empty()) puzzle.notes.push_back("id: " + id);
+    const std::string description = child(node, "description").child_value();
+    size_t start = 0;
+    while (start < description.size()) {
+      size_t end = description.find('\n', start);
+      if (end == std::string::npos) end = description.size();
+      const std::string line = trim(description.substr(start, end - start));
+      if (!line.empty()) puzzle.notes.push_back(line);
+      start = end + 1;
     }
 
     // The background comes first in the palette, then the declared colours.

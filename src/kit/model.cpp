@@ -154,8 +154,8 @@ int check_puzzle(const Puzzle& puzzle, Messages& messages) {
   for (size_t c = 1; c < puzzle.palette.size(); ++c) {
     if (totals[c * 2] != totals[c * 2 + 1]) {
       return error(messages, 0, colour_label(puzzle, static_cast<int>(c)) + " covers " +
-                                    std::to_string(totals[c * 2]) + " cells in the rows but " +
-                                    std::to_string(totals[c * 2 + 1]) + " in the columns");
+                                    std::to_string(totals[c * 2]) + " cell" + (totals[c * 2] == 1 ? "" : "s") +
+                                    " in the rows but " + std::to_string(totals[c * 2 + 1]) + " in the columns");
     }
   }
   if (!puzzle.solution.empty()) {

@@ -1,0 +1,160 @@
+// The writers: exact output for small puzzles, the crop of empty border
+// lines, and every refusal with its message.
+#include <gtest/gtest.h>
+
+#include "kit/formats.h"
+#include "kit_support.h"
+
+namespace {
+
+using kit_test::test_messages;
+
+// A puzzle from rows of cells: '.' background, '#' black, other letters
+// colours named by `names` in letter order ("r=red").
+kit::Puzzle picture(const std::vector<std::string>& rows, const std::vector<kit::Colour>& colours = {}) {
+  kit::Puzzle puzzle;
+  puzzle.height = static_cast<int>(rows.size());
+  puzzle.width = static_cast<int>(rows[0].size());
+  puzzle.palette.push_back(kit::Colour{"white", ".", 0xffffff});
+  puzzle.palette.push_back(kit::Colour{"black", "#", 0x000000});
+  for (const kit::Colour& colour : colours) puzzle.palette.push_back(colour);
+  for (const std::string& row : rows) {
+    for (char c : row) {
+      int index = c == '.' ? 0 : 1;
+      for (size_t k = 2; k < puzzle.palette.size(); ++k) {
+        if (puzzle.palette[k].symbol == std::string(1, c)) index = static_cast<int>(k);
+      }
+      puzzle.solution.push_back(index);
+    }
+  }
+  kit::derive_clues(puzzle);
+  return puzzle;
+}
+
+TEST(KitWriters, KerolLettersAndColours) {
+  // "blue" is not the CSS blue, so it is written as RGB; "navy" is, so it
+  // keeps its name; red is kerol's default for r and needs no entry.
+  kit::Puzzle puzzle = picture({"rx.", "#~~"}, {{"red", "r", 0xff0000}, {"blue", "x", 0x316ab2}, {"navy", "~", 0x000080}});
+  puzzle.title = "Three";
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
+  EXPECT_EQ(out, "# title: Three\ncolor: n=navy\ncolor: x=#316ab2\nr1 x1\n1 n2\n:\nr1 1\nx1 n1\nn1\n/\n");
+  EXPECT_EQ(messages.text, "");
+}
+
+TEST(KitWriters, KerolCropsEmptyBorderLines) {
+  kit::Puzzle puzzle = picture({"....", ".#..", ".##.", "...."});
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
+  const std::string note = "cropped empty border lines (top 1, bottom 1, left 1, right 1): 2 columns x 2 rows remain";
+  EXPECT_EQ(out, "# " + note + "\n1\n2\n:\n2\n1\n/\n");
+  EXPECT_EQ(messages.text, "kerolkit: in: note: " + note + "\n");
+}
+
+TEST(KitWriters, XmlAndNon) {
+  kit::Puzzle puzzle = picture({"r#", ".#"}, {{"red", "r", 0xff0000}});
+  puzzle.title = "A & B";
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
+  EXPECT_EQ(out,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<puzzleset>\n"
+            "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"white\">\n"
+            "<title>A &amp; B</title>\n"
+            "<color name=\"white\" char=\".\">ffffff</color>\n<color name=\"black\" char=\"#\">000000</color>\n"
+            "<color name=\"red\" char=\"r\">ff0000</color>\n"
+            "<clues type=\"columns\">\n<line><count color=\"red\">1</count></line>\n"
+            "<line><count color=\"black\">2</count></line>\n</clues>\n"
+            "<clues type=\"rows\">\n<line><count color=\"red\">1</count><count color=\"black\">1</count></line>\n"
+            "<line><count color=\"black\">1</count></line>\n</clues>\n"
+            "<solution type=\"goal\">\n<image>\n|r#|\n|.#|\n</image>\n</solution>\n</puzzle>\n</puzzleset>\n");
+  kit::Puzzle bw = picture({"#.", "..", "##"});
+  bw.author = "say \"hi\"";
+  ASSERT_EQ(kit::write_non(bw, out, messages), 0);
+  EXPECT_EQ(out, "by \"say &quot;hi&quot;\"\nwidth 2\nheight 3\n\nrows\n1\n0\n2\n\ncolumns\n1,1\n1\n\ngoal \"100011\"\n");
+  EXPECT_EQ(messages.text, "");
+}
+
+struct RefusalCase {
+  const char* name;
+  kit::Puzzle puzzle;
+  const char* format;  // "kerol" or "non"
+  std::string message;
+};
+
+kit::Puzzle many_colours(int count) {
+  std::vector<kit::Colour> colours;
+  std::string row;
+  for (int i = 0; i < count; ++i) {
+    colours.push_back(kit::Colour{"c" + std::to_string(i), "", 0x010101 * (i + 1)});
+    colours.back().symbol = std::string(1, static_cast<char>(0x80 + i));
+    row += static_cast<char>(0x80 + i);
+  }
+  return picture({row}, colours);
+}
+
+std::vector<RefusalCase> refusal_cases() {
+  std::vector<RefusalCase> cases;
+  cases.push_back({"inner_empty_row", picture({"#.", "..", "..", ".#"}), "kerol",
+                   "kerolkit: in: cannot write kerol's format: row 2 is empty\n"});
+  cases.push_back({"inner_empty_column", picture({"#.#"}), "kerol",
+                   "kerolkit: in: cannot write kerol's format: column 2 is empty\n"});
+  cases.push_back({"empty_picture", picture({".."}), "kerol", "kerolkit: in: cannot write kerol's format: the picture is empty\n"});
+  cases.push_back({"too_many_rows", picture(std::vector<std::string>(301, "#")), "kerol",
+                   "kerolkit: in: cannot write kerol's format: 301 rows (at most 300)\n"});
+  cases.push_back({"too_many_columns", picture({std::string(301, '#')}), "kerol",
+                   "kerolkit: in: cannot write kerol's format: 301 columns (at most 300)\n"});
+  cases.push_back({"too_many_colours", many_colours(53), "kerol",
+                   "kerolkit: in: cannot write kerol's format: 53 colours besides black (at most 52)\n"});
+  kit::Puzzle dark = picture({"#"});
+  dark.palette[0] = kit::Colour{"navy", ".", 0x000080};
+  cases.push_back({"background_not_white", dark, "kerol",
+                   "kerolkit: in: cannot write kerol's format: the background is 'navy' (#000080), and kerol's blank "
+                   "cells are always white\n"});
+  kit::Puzzle long_name = picture({"x#"}, {{"a-colour-name-of-thirty-one-chr", "x", kit::NO_RGB}});
+  cases.push_back({"name_kerol_would_cut", long_name, "kerol",
+                   "kerolkit: in: cannot write kerol's format: the colour name 'a-colour-name-of-thirty-one-chr' has no "
+                   "RGB value and kerol would cut it or misread it (at most 30 characters, no blank or comma)\n"});
+  std::string alternating;
+  for (int i = 0; i < 60; ++i) alternating += "#r";
+  cases.push_back({"clue_line_too_long", picture({alternating, std::string(120, '#')}, {{"red", "r", 0xff0000}}),
+                   "kerol",
+                   "kerolkit: in: cannot write kerol's format: the clues of row 1 take 299 characters (kerol reads at "
+                   "most 298 per line)\n"});
+  cases.push_back({"non_colours", picture({"r#"}, {{"red", "r", 0xff0000}}), "non",
+                   "kerolkit: in: cannot write .non: the puzzle uses more than one colour, and .non holds black and "
+                   "white only\n"});
+  return cases;
+}
+
+TEST(KitWriters, Refusals) {
+  for (const RefusalCase& c : refusal_cases()) {
+    SCOPED_TRACE(c.name);
+    kit::Messages messages = test_messages();
+    std::string out = "old";
+    const int rc = std::string(c.format) == "non" ? kit::write_non(c.puzzle, out, messages)
+                                                  : kit::write_kerol(c.puzzle, out, messages);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(messages.text, c.message);
+  }
+}
+
+// A refused conversion leaves an existing output file as it was.
+TEST(KitWriters, RefusalLeavesOutputAlone) {
+  const std::string dir = kit_test::scratch_dir();
+  kit_test::write_text(dir + "/in.non", "width 3\nheight 1\nrows\n1,1\ncolumns\n1\n0\n1\n");
+  kit_test::write_text(dir + "/out.txt", "before\n");
+  const kit_test::RunResult refused = kit_test::run_kerolkit({"convert", "-o", dir + "/out.txt", dir + "/in.non"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "kerolkit: " + dir + "/in.non: cannot write kerol's format: column 2 is empty\n");
+  EXPECT_EQ(kit_test::read_text(dir + "/out.txt"), "before\n");
+  const kit_test::RunResult done = kit_test::run_kerolkit({"convert", "--to", "xml", "-o", dir + "/out.txt", dir + "/in.non"});
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(kit_test::read_text(dir + "/out.txt").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(kit_test::files_with_suffix(dir, "").size(), 2u);  // no temporary file left behind
+}
+
+}  // namespace
