@@ -49,9 +49,10 @@ std::optional<std::vector<int16_t>> build(Builder builder, TestGrid& grid, int8_
 
 using Gaps = std::optional<std::vector<int16_t>>;
 
-std::string orientation_name(const ::testing::TestParamInfo<int8_t>& param) {
-  return param.param == ORIENT_ROW ? "Row" : "Column";
-}
+// Every line case runs as a row and as a column.
+constexpr int8_t BOTH_ORIENTATIONS[] = {ORIENT_ROW, ORIENT_COLUMN};
+
+const char* orientation_name(int8_t orientation) { return orientation == ORIENT_ROW ? "row" : "column"; }
 
 struct PlaceCase {
   const char* clues;
@@ -60,9 +61,7 @@ struct PlaceCase {
   Gaps right;
 };
 
-class LinePlace : public ::testing::TestWithParam<int8_t> {};
-
-TEST_P(LinePlace, GapArraysOfTheTableCases) {
+TEST(LinePlace, GapArraysOfTheTableCases) {
   const std::vector<PlaceCase> cases = {
       // No known cell: every free blank after (before) the clues.
       {"3", "??????????", std::vector<int16_t>{0, 7}, std::vector<int16_t>{7, 0}},
@@ -94,18 +93,16 @@ TEST_P(LinePlace, GapArraysOfTheTableCases) {
       // Every cell known and fitting.
       {"1 r2", ".#.rr", std::vector<int16_t>{1, 1, 0}, std::vector<int16_t>{1, 1, 0}},
   };
-  const int8_t orientation = GetParam();
-  for (const PlaceCase& c : cases) {
-    SCOPED_TRACE(std::string("clues \"") + c.clues + "\" cells " + c.known);
-    reset_run_state();
-    TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
-    EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
-    EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
+  for (const int8_t orientation : BOTH_ORIENTATIONS) {
+    for (const PlaceCase& c : cases) {
+      SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues \"" + c.clues + "\" cells " + c.known);
+      reset_run_state();
+      TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
+      EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
+      EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
+    }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(BothOrientations, LinePlace, ::testing::Values(ORIENT_ROW, ORIENT_COLUMN),
-                         orientation_name);
 
 TEST(LinePlace, BuildersReadOnlyTheirLineAndWriteOnlyTheGaps) {
   reset_run_state();
@@ -147,46 +144,46 @@ struct DeduceCase {
   int8_t status;      // the line's status afterwards
 };
 
-// Deduces the line of each case as row 1 or column 1 of a small grid whose
+// Deduces the line of each case as row 1 and as column 1 of a small grid whose
 // lines are all LINE_PARTIAL, and checks the line's cells and status, the
 // crossing lines, known_cells and the neighbour counts.
-void check_deductions(const std::vector<DeduceCase>& cases, int8_t orientation) {
-  const int8_t crossing = orientation == ORIENT_ROW ? ORIENT_COLUMN : ORIENT_ROW;
-  for (const DeduceCase& c : cases) {
-    SCOPED_TRACE(std::string("clues \"") + c.clues + "\" cells " + c.known);
-    reset_run_state();
-    TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
-    grid.set_all_status(LINE_PARTIAL);
-    const int length = static_cast<int>(std::string(c.known).size());
-    const int known_before = grid.state.known_cells;
+void check_deductions(const std::vector<DeduceCase>& cases) {
+  for (const int8_t orientation : BOTH_ORIENTATIONS) {
+    const int8_t crossing = orientation == ORIENT_ROW ? ORIENT_COLUMN : ORIENT_ROW;
+    for (const DeduceCase& c : cases) {
+      SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues \"" + c.clues + "\" cells " + c.known);
+      reset_run_state();
+      TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
+      grid.set_all_status(LINE_PARTIAL);
+      const int length = static_cast<int>(std::string(c.known).size());
+      const int known_before = grid.state.known_cells;
 
-    EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), c.result);
-    EXPECT_EQ(grid.line_text(orientation, 1), c.after);
-    EXPECT_EQ(grid.status(orientation, 1), c.status);
+      EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), c.result);
+      EXPECT_EQ(grid.line_text(orientation, 1), c.after);
+      EXPECT_EQ(grid.status(orientation, 1), c.status);
 
-    int newly_set = 0;
-    for (int p = 0; p < length; ++p) {
-      const bool set_here = c.known[p] == '?' && c.after[p] != '?';
-      newly_set += set_here ? 1 : 0;
-      EXPECT_EQ(grid.status(crossing, p), set_here ? LINE_PENDING : LINE_PARTIAL) << "crossing line " << p;
+      int newly_set = 0;
+      for (int p = 0; p < length; ++p) {
+        const bool set_here = c.known[p] == '?' && c.after[p] != '?';
+        newly_set += set_here ? 1 : 0;
+        EXPECT_EQ(grid.status(crossing, p), set_here ? LINE_PENDING : LINE_PARTIAL) << "crossing line " << p;
+      }
+      // The lines on either side of ours do not cross it.
+      EXPECT_EQ(grid.status(orientation, 0), LINE_PARTIAL);
+      EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
+      EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
+      EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+      // The pending set follows the statuses.
+      int first = -1;
+      for (int p = 0; p < grid.line_count() && first < 0; ++p) {
+        if (grid.state.line_status[p] == LINE_PENDING) first = p;
+      }
+      EXPECT_EQ(first_pending_line(grid.state, grid.line_count()), first);
     }
-    // The lines on either side of ours do not cross it.
-    EXPECT_EQ(grid.status(orientation, 0), LINE_PARTIAL);
-    EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
-    EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
-    EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
-    // The pending set follows the statuses.
-    int first = -1;
-    for (int p = 0; p < grid.line_count() && first < 0; ++p) {
-      if (grid.state.line_status[p] == LINE_PENDING) first = p;
-    }
-    EXPECT_EQ(first_pending_line(grid.state, grid.line_count()), first);
   }
 }
 
-class LineDeduce : public ::testing::TestWithParam<int8_t> {};
-
-TEST_P(LineDeduce, TableCases) {
+TEST(LineDeduce, TableCases) {
   check_deductions(
       {
           // Blanks 3 ... 6 lie behind the clue in one arrangement, in front of it in the other.
@@ -208,13 +205,12 @@ TEST_P(LineDeduce, TableCases) {
           {"2", "#.#??", DEDUCE_LEFTMOST_FAILED, "#.#??", LINE_CONTRADICTION},
           {"1 r2", "??.?.", DEDUCE_LEFTMOST_FAILED, "??.?.", LINE_CONTRADICTION},
           {"1", "r??", DEDUCE_LEFTMOST_FAILED, "r??", LINE_CONTRADICTION},
-      },
-      GetParam());
+      });
 }
 
 // A separator cell that both arrangements put after the same clue carries
 // the same run label in both and is forced blank.
-TEST_P(LineDeduce, AgreedSeparatorCellsAreSet) {
+TEST(LineDeduce, AgreedSeparatorCellsAreSet) {
   check_deductions(
       {
           {"1 1", "?#???", 0, ".#.??", LINE_PARTIAL},
@@ -222,14 +218,12 @@ TEST_P(LineDeduce, AgreedSeparatorCellsAreSet) {
           {"2 1", "#???", 0, "##.#", LINE_COMPLETE},
           {"3 1", "?????", 0, "###.#", LINE_COMPLETE},
           {"r1 r1 2", "?????", 0, "r.r##", LINE_COMPLETE},
-      },
-      GetParam());
+      });
 }
 
 // Lines of the greatest length, 300 cells: the builders and the deduction
 // must stay inside the line at both of its ends.
-TEST_P(LineDeduce, LongestLines) {
-  const int8_t orientation = GetParam();
+TEST(LineDeduce, LongestLines) {
   const std::string unknown(300, '?');
   std::string last_black = unknown;
   last_black[299] = '#';
@@ -251,20 +245,20 @@ TEST_P(LineDeduce, LongestLines) {
       {"r299", unknown, {0, 1}, {1, 0}, "?" + std::string(298, 'r') + "?", LINE_PARTIAL},
       {ones, unknown, ones_left, ones_right, unknown, LINE_PARTIAL},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.clues.substr(0, 10));
-    reset_run_state();
-    TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
-    EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
-    EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
-    EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), DEDUCE_OK);
-    EXPECT_EQ(grid.line_text(orientation, 1), c.after);
-    EXPECT_EQ(grid.status(orientation, 1), c.status);
+  for (const int8_t orientation : BOTH_ORIENTATIONS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues " + c.clues.substr(0, 10));
+      reset_run_state();
+      TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
+      EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
+      EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
+      EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), DEDUCE_OK);
+      EXPECT_EQ(grid.line_text(orientation, 1), c.after);
+      EXPECT_EQ(grid.status(orientation, 1), c.status);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrientations, LineDeduce, ::testing::Values(ORIENT_ROW, ORIENT_COLUMN),
-                         orientation_name);
 
 TEST(LineDeduce, AnyCrossingStatusBecomesPendingAndTheLineItselfNever) {
   reset_run_state();

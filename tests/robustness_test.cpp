@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,9 @@ std::vector<Case> bad_input_cases() {
   return cases;
 }
 
+// Parameter values print as their case names, in test names and messages.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class BadInput : public testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, GivesItsMessageAndStatus) {
@@ -283,6 +287,8 @@ struct Large {
   std::vector<std::string> picture;
 };
 
+void PrintTo(const Large& c, std::ostream* out) { *out << c.name; }
+
 class LargePicture : public testing::TestWithParam<Large> {};
 
 TEST_P(LargePicture, Solves) {
@@ -335,6 +341,8 @@ struct Regression {
   std::string out;
   int status;
 };
+
+void PrintTo(const Regression& c, std::ostream* out) { *out << c.file; }
 
 class FuzzRegression : public testing::TestWithParam<Regression> {};
 
