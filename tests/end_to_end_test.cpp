@@ -171,4 +171,30 @@ TEST(EndToEnd, ContradictoryExampleFailsInTheSearch) {
   EXPECT_EQ(lines[4], "allsteps=37");
 }
 
+// The README's table of the examples says what the tests above show: the
+// size and the level needed of each example.
+TEST(EndToEnd, ReadmeTableOfExamplesAgrees) {
+  const std::string readme = read_file(source_path("README.md"));
+  const size_t section = readme.find("\n## Examples\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string table = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  // The cells of the table row of a file: "| `name` | W x H | colours | level ...".
+  auto row_of = [&](const std::string& file) {
+    const size_t start = table.find("| `" + file.substr(file.find('/') + 1) + "` |");
+    return start == std::string::npos ? std::string() : table.substr(start, table.find('\n', start) - start);
+  };
+  auto expect_row = [&](const std::string& file, int width, int height, int level) {
+    SCOPED_TRACE(file);
+    const std::string row = row_of(file);
+    ASSERT_NE(row, "");
+    EXPECT_NE(row.find("| " + std::to_string(width) + " x " + std::to_string(height) + " |"), std::string::npos) << row;
+    const size_t level_cell = row.find(" | ", row.find(" | ", row.find(" x ") + 1) + 1);
+    ASSERT_NE(level_cell, std::string::npos) << row;
+    EXPECT_EQ(row.substr(level_cell + 3, 2), std::to_string(level) + " ") << row;
+  };
+  for (const Example& e : EXAMPLES) expect_row(e.file, e.width, e.height, e.level);
+  expect_row("examples/small.txt", 5, 4, 0);
+  expect_row("examples/clash-10x10.txt", 10, 10, 1);
+}
+
 }  // namespace
