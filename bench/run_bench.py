@@ -49,6 +49,7 @@ REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_KEROL = REPO_ROOT / "build" / "release" / "src" / "kerol"
 DEFAULT_FOLDERS = [REPO_ROOT.parent / "shared" / "corpus" / "real",
                    REPO_ROOT.parent / "shared" / "corpus" / "generated"]
+EXAMPLES_FOLDER = REPO_ROOT / "examples"   # used when the shared corpus is absent
 DEFAULT_PEER = REPO_ROOT.parent / "shared" / "bench" / "peer-cpu.csv"
 BUILD_HINT = ("build it with:  cmake --preset release && "
               "cmake --build --preset release   (or pass --kerol PATH)")
@@ -414,7 +415,8 @@ def parse_args(argv):
                "1 on a crash or an output mismatch, 2 on a usage error.")
     p.add_argument("folders", nargs="*", type=Path,
                    help="folders of *.txt puzzles (default: ../shared/corpus/real and "
-                        "../shared/corpus/generated, those that exist)")
+                        "../shared/corpus/generated, those that exist; examples/ when "
+                        "neither does)")
     p.add_argument("--kerol", type=Path, default=DEFAULT_KEROL, metavar="PATH",
                    help="kerol binary (default: build/release/src/kerol)")
     p.add_argument("--level", type=int, default=9, metavar="N",
@@ -795,8 +797,12 @@ def main(argv):
         check_binary(args.ab, "the B binary (--ab)")
     folders = args.folders or [f for f in DEFAULT_FOLDERS if f.is_dir()]
     if not folders:
-        die("no puzzle folders given, and the default corpus "
-                 "(../shared/corpus/real and ../shared/corpus/generated) is not present")
+        # A fresh clone without the shared corpus beside it: the examples
+        # still give a quick, complete run of the harness.
+        print("run_bench: the shared corpus (../shared/corpus/real, ../shared/corpus/generated) "
+              f"is not present; timing the puzzles of {shown(EXAMPLES_FOLDER)}{os.sep} instead",
+              file=sys.stderr)
+        folders = [EXAMPLES_FOLDER]
     puzzles = collect_puzzles(folders)
     if not puzzles:
         die("no *.txt puzzles in " + ", ".join(map(str, folders)))
