@@ -1,0 +1,178 @@
+#include "kit/solver/sat_residue.h"
+
+#include <cadical.hpp>
+
+#include <bit>
+
+// Encoding. Cell i gets one variable per colour c >= 1 it may still take,
+// "cell i is c"; the background is "none of them". A settled cell's
+// variables are constants. Clue j of a line gets order variables
+// started[j][p], "the run starts at p or before", for p between the clue's
+// earliest and latest fitting start (below: false, from the latest on: true),
+// and cover variables, "the run covers cell i" = started[j][i] and not
+// started[j][i - len]. Clauses: started is monotone in p; clue j+1 started
+// by q implies clue j started by q - len_j - gap_j; a cell is colour c exactly
+// when some clue of colour c covers it. The run order forbids overlaps, so the
+// one-colour-per-cell condition follows from the lines.
+
+namespace {
+
+class StopCheck : public CaDiCaL::Terminator {
+ public:
+  explicit StopCheck(const std::function<bool()>& check) : check_(check) {}
+  bool terminate() override { return check_ && check_(); }
+
+ private:
+  const std::function<bool()>& check_;
+};
+
+class ConflictCount : public CaDiCaL::Learner {
+ public:
+  bool learning(int) override {
+    ++conflicts;
+    return false;
+  }
+  void learn(int) override {}
+  int64_t conflicts = 0;
+};
+
+struct Encoder {
+  CaDiCaL::Solver& sat;
+  int next_var = 1;
+  int truth = 0;  // a variable fixed true: constants are truth and -truth
+
+  int fresh() { return next_var++; }
+  void clause(std::initializer_list<int> lits) {
+    for (int lit : lits) sat.add(lit);
+    sat.add(0);
+  }
+};
+
+}  // namespace
+
+ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells,
+                              int32_t colours, LineScratch& scratch, const ResidueCallbacks& callbacks) {
+  CaDiCaL::Solver sat;
+  StopCheck stop(callbacks.should_stop);
+  ConflictCount counter;
+  sat.connect_terminator(&stop);
+  sat.connect_learner(&counter);
+  sat.set("quiet", 1);
+  Encoder enc{sat};
+  enc.truth = enc.fresh();
+  enc.clause({enc.truth});
+
+  // Cell variables: cell_var[i] is the variable of colour 1 of cell i when
+  // the cell is open; colour c is cell_var[i] + c - 1 (only colours still
+  // possible are used).
+  const size_t cell_count = cells.size();
+  std::vector<int> cell_var(cell_count, 0);
+  std::vector<int32_t> open;
+  for (size_t i = 0; i < cell_count; ++i) {
+    if (std::has_single_bit(cells[i])) continue;
+    cell_var[i] = enc.next_var;
+    enc.next_var += colours;
+    open.push_back(static_cast<int32_t>(i));
+    if (!(cells[i] & 1)) {
+      for (int32_t c = 1; c <= colours; ++c) {
+        if (cells[i] >> c & 1) sat.add(cell_var[i] + c - 1);
+      }
+      sat.add(0);
+    }
+  }
+  auto colour_lit = [&](size_t i, int32_t c) -> int {
+    if (!(cells[i] >> c & 1)) return -enc.truth;
+    if (cell_var[i] == 0) return enc.truth;
+    return cell_var[i] + c - 1;
+  };
+
+  std::vector<uint64_t> gathered;
+  std::vector<uint64_t> narrowed;
+  std::vector<int> started_base;  // per clue, variable of started[j][earliest]
+  std::vector<std::vector<int>> covering;  // per cell of the line and colour: cover variables
+  for (const ResidueLine& line : lines) {
+    const int32_t n = line.length;
+    const int32_t m = line.clue_count;
+    bool settled = true;
+    gathered.resize(n);
+    narrowed.resize(n);
+    for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
+      gathered[i] = cells[at];
+      if (!std::has_single_bit(gathered[i])) settled = false;
+    }
+    if (settled) continue;
+    solve_line(scratch, line.clues, m, gathered.data(), n, narrowed.data());
+    const std::vector<int32_t>& earliest = scratch.earliest_fit;
+    const std::vector<int32_t>& latest = scratch.latest_fit;
+    started_base.assign(m, 0);
+    for (int32_t j = 0; j < m; ++j) {
+      started_base[j] = enc.next_var;
+      enc.next_var += latest[j] - earliest[j];
+    }
+    auto started = [&](int32_t j, int32_t p) -> int {
+      if (p < earliest[j]) return -enc.truth;
+      if (p >= latest[j]) return enc.truth;
+      return started_base[j] + (p - earliest[j]);
+    };
+    covering.assign(static_cast<size_t>(n) * (colours + 1), {});
+    for (int32_t j = 0; j < m; ++j) {
+      for (int32_t p = earliest[j]; p + 1 < latest[j]; ++p) enc.clause({-started(j, p), started(j, p + 1)});
+      if (j + 1 < m) {
+        const int32_t step = line.clues[j].length + line.clues[j].gap;
+        for (int32_t q = earliest[j + 1]; q < latest[j + 1]; ++q) enc.clause({-started(j + 1, q), started(j, q - step)});
+        // The latest start of clue j+1 is reached for certain.
+        enc.clause({started(j, latest[j + 1] - step)});
+      }
+      const int32_t len = line.clues[j].length;
+      const int32_t colour = line.clues[j].colour;
+      for (int32_t i = earliest[j]; i < latest[j] + len; ++i) {
+        const int cover = enc.fresh();
+        const int now = started(j, i);
+        const int before = started(j, i - len);
+        enc.clause({-cover, now});
+        enc.clause({-cover, -before});
+        enc.clause({cover, -now, before});
+        const size_t cell = static_cast<size_t>(line.first) + static_cast<size_t>(i) * line.stride;
+        enc.clause({-cover, colour_lit(cell, colour)});
+        covering[static_cast<size_t>(i) * (colours + 1) + colour].push_back(cover);
+      }
+    }
+    // A cell is colour c only when a run of c covers it (settled cells too:
+    // their runs still have to be placed over them).
+    for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
+      for (int32_t c = 1; c <= colours; ++c) {
+        if (!(cells[at] >> c & 1)) continue;
+        if (cell_var[at] != 0) sat.add(-colour_lit(at, c));
+        for (int cover : covering[static_cast<size_t>(i) * (colours + 1) + c]) sat.add(cover);
+        sat.add(0);
+      }
+    }
+  }
+
+  std::vector<uint64_t> solution(cells);
+  for (;;) {
+    const int status = sat.solve();
+    if (status == 20) return {true, counter.conflicts};
+    if (status != 10) return {false, counter.conflicts};
+    for (int32_t i : open) {
+      uint64_t value = 1;
+      for (int32_t c = 1; c <= colours; ++c) {
+        if ((cells[i] >> c & 1) && sat.val(cell_var[i] + c - 1) > 0) value = uint64_t{1} << c;
+      }
+      solution[i] = value;
+    }
+    if (!callbacks.on_solution(solution)) return {false, counter.conflicts};
+    // Forbid this solution: some open cell must differ.
+    for (int32_t i : open) {
+      const int32_t value = std::countr_zero(solution[i]);
+      if (value != 0) {
+        sat.add(-(cell_var[i] + value - 1));
+      } else {
+        for (int32_t c = 1; c <= colours; ++c) {
+          if (cells[i] >> c & 1) sat.add(cell_var[i] + c - 1);
+        }
+      }
+    }
+    sat.add(0);
+  }
+}
