@@ -1,9 +1,167 @@
 // The picture as an HTML page and as SVG.
+//
+// The page lays out every cell, clue cells included, as an exact square of
+// CELL_PX pixels without borders: the rules are inset shadows, which take no
+// room. So a cell's place on the page follows from its row and column alone.
+#include <algorithm>
+#include <cstdio>
+
+#include "kit/colours.h"
 #include "kit/render.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
-std::string render_html(const Puzzle&, const std::vector<int>&) { return ""; }
-std::string render_svg(const Puzzle&, const std::vector<int>&, int) { return ""; }
+namespace {
+
+constexpr int CELL_PX = 20;
+
+std::string css(int32_t rgb) { return rgb_text(rgb); }
+
+bool is_light(int32_t rgb) {
+  return ((rgb >> 16) & 0xff) * 299 + ((rgb >> 8) & 0xff) * 587 + (rgb & 0xff) * 114 > 128000;
+}
+
+// The rules around cell (x, y) of a grid of `width` x `height`: a strong
+// rule on every fifth line and on the outer edge, a thin one elsewhere.
+std::string rule_class(int x, int y, int width, int height) {
+  std::string classes;
+  if (x % 5 == 0) classes += " L";
+  if (y % 5 == 0) classes += " T";
+  if (x == width - 1) classes += " R";
+  if (y == height - 1) classes += " B";
+  return classes;
+}
+
+std::string page_title(const Puzzle& puzzle) {
+  if (!puzzle.title.empty()) return puzzle.title;
+  return std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) + " nonogram";
+}
+
+}  // namespace
+
+std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
+  const int width = puzzle.width;
+  const int height = puzzle.height;
+  size_t left = 0, depth = 0;
+  for (const Line& line : puzzle.rows) left = std::max(left, line.size());
+  for (const Line& line : puzzle.columns) depth = std::max(depth, line.size());
+
+  std::string out;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<title>" + xml_escape(page_title(puzzle)) + "</title>\n<style>\n";
+  out += "body { margin: 0; padding: 10px; background: #ffffff; color: #000000; font-family: sans-serif; }\n";
+  out += "h1 { margin: 0; height: 40px; line-height: 40px; font-size: 20px; white-space: nowrap; overflow: hidden; }\n";
+  out += "p.by { margin: 0; height: 20px; line-height: 20px; font-size: 12px; white-space: nowrap; overflow: hidden; }\n";
+  out += "table { border-collapse: separate; border-spacing: 0; table-layout: fixed; margin: 10px 0 0 0; }\n";
+  char sizes[200];
+  std::snprintf(sizes, sizeof sizes,
+                "td { width: %dpx; min-width: %dpx; max-width: %dpx; height: %dpx; padding: 0; border: 0; "
+                "overflow: hidden; text-align: center; line-height: %dpx; font-size: 11px; }\n",
+                CELL_PX, CELL_PX, CELL_PX, CELL_PX, CELL_PX);
+  out += sizes;
+  out += "td.n { font-weight: bold; }\n";
+  // The rules: thin grey inside the grid, black on every fifth line and
+  // around it. Each cell draws its left and top rule, the last ones also
+  // their right and bottom rule.
+  out += "td.g { --lw: 1px; --lc: #a0a0a0; --tw: 1px; --tc: #a0a0a0; --rw: 0px; --rc: transparent; --bw: 0px; "
+         "--bc: transparent;\n  box-shadow: inset var(--lw) 0 0 0 var(--lc), inset 0 var(--tw) 0 0 var(--tc), "
+         "inset calc(-1 * var(--rw)) 0 0 0 var(--rc), inset 0 calc(-1 * var(--bw)) 0 0 var(--bc); }\n";
+  out += "td.L { --lw: 2px; --lc: #000000; }\ntd.T { --tw: 2px; --tc: #000000; }\n";
+  out += "td.R { --rw: 2px; --rc: #000000; }\ntd.B { --bw: 2px; --bc: #000000; }\n";
+  out += "td.o { background: " + css(OPEN_RGB) + "; color: " + css(OPEN_MARK_RGB) + "; }\n";
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    const int32_t rgb = display_rgb(puzzle, static_cast<int>(i));
+    out += "td.k" + std::to_string(i) + " { background: " + css(rgb) + "; color: " +
+           (is_light(rgb) ? "#000000" : "#ffffff") + "; }\n";
+  }
+  out += "</style>\n</head>\n<body>\n";
+  out += "<h1>" + xml_escape(page_title(puzzle)) + "</h1>\n";
+  std::string by;
+  if (!puzzle.author.empty()) by += "by " + puzzle.author;
+  if (!puzzle.copyright.empty()) by += (by.empty() ? "" : " \xC2\xB7 ") + puzzle.copyright;
+  out += "<p class=\"by\">" + xml_escape(by) + "</p>\n";
+  out += "<table>\n";
+
+  // A clue cell: the number in a cell of the run's colour; black runs as
+  // black numbers on white, as printed puzzles show them.
+  auto clue_cell = [&](const Run& run) {
+    const Colour& colour = puzzle.palette[static_cast<size_t>(run.color)];
+    const bool black = display_rgb(puzzle, run.color) == 0 && (colour.name == "black" || colour.name.empty());
+    return std::string("<td class=\"n") + (black ? "" : " k" + std::to_string(run.color)) + "\">" +
+           std::to_string(run.length) + "</td>";
+  };
+  for (size_t k = 0; k < depth; ++k) {
+    out += "<tr>";
+    for (size_t i = 0; i < left; ++i) out += "<td></td>";
+    for (const Line& line : puzzle.columns) {
+      const size_t skip = depth - line.size();
+      out += k < skip ? "<td></td>" : clue_cell(line[k - skip]);
+    }
+    out += "</tr>\n";
+  }
+  for (int y = 0; y < height; ++y) {
+    out += "<tr>";
+    const Line& line = puzzle.rows[static_cast<size_t>(y)];
+    for (size_t i = 0; i < left - line.size(); ++i) out += "<td></td>";
+    for (const Run& run : line) out += clue_cell(run);
+    for (int x = 0; x < width; ++x) {
+      const int color = cells[static_cast<size_t>(x + y * width)];
+      out += "<td class=\"g" + rule_class(x, y, width, height) + (color < 0 ? " o\">?" : " k" + std::to_string(color) + "\">") + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</table>\n</body>\n</html>\n";
+  return out;
+}
+
+std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int cell) {
+  const int width = puzzle.width;
+  const int height = puzzle.height;
+  const int margin = 2;
+  const int total_width = width * cell + 2 * margin;
+  const int total_height = height * cell + 2 * margin;
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(total_width) + "\" height=\"" +
+         std::to_string(total_height) + "\" viewBox=\"0 0 " + std::to_string(total_width) + " " +
+         std::to_string(total_height) + "\">\n";
+  out += "<title>" + xml_escape(page_title(puzzle)) + "</title>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int color = cells[static_cast<size_t>(x + y * width)];
+      const int32_t rgb = color < 0 ? OPEN_RGB : display_rgb(puzzle, color);
+      const std::string px = std::to_string(margin + x * cell), py = std::to_string(margin + y * cell);
+      out += "<rect x=\"" + px + "\" y=\"" + py + "\" width=\"" + std::to_string(cell) + "\" height=\"" +
+             std::to_string(cell) + "\" fill=\"" + css(rgb) + "\"/>\n";
+      if (color < 0) {
+        out += "<text x=\"" + std::to_string(margin + x * cell + cell / 2) + "\" y=\"" +
+               std::to_string(margin + y * cell + cell * 3 / 4) + "\" font-size=\"" + std::to_string(std::max(1, cell * 3 / 4)) +
+               "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">?</text>\n";
+      }
+    }
+  }
+  if (cell >= 4) {
+    // Thin rules between cells, strong ones on every fifth line and around.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int x = 0; x <= width; ++x) {
+        const bool strong = x % 5 == 0 || x == width;
+        if (strong != (pass == 1)) continue;
+        out += "<line x1=\"" + std::to_string(margin + x * cell) + "\" y1=\"" + std::to_string(margin) + "\" x2=\"" +
+               std::to_string(margin + x * cell) + "\" y2=\"" + std::to_string(margin + height * cell) + "\" stroke=\"" +
+               (strong ? "#000000\" stroke-width=\"2\"/>\n" : "#a0a0a0\" stroke-width=\"1\"/>\n");
+      }
+      for (int y = 0; y <= height; ++y) {
+        const bool strong = y % 5 == 0 || y == height;
+        if (strong != (pass == 1)) continue;
+        out += "<line x1=\"" + std::to_string(margin) + "\" y1=\"" + std::to_string(margin + y * cell) + "\" x2=\"" +
+               std::to_string(margin + width * cell) + "\" y2=\"" + std::to_string(margin + y * cell) + "\" stroke=\"" +
+               (strong ? "#000000\" stroke-width=\"2\"/>\n" : "#a0a0a0\" stroke-width=\"1\"/>\n");
+      }
+    }
+  }
+  out += "</svg>\n";
+  return out;
+}
 
 }  // namespace kit

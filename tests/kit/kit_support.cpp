@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,24 @@ std::vector<std::string> files_with_suffix(const std::string& dir, const std::st
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int Image::pixel(int x, int y) const {
+  const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+bool decode_png(const std::string& bytes, Image& image) {
+  png_image decoded{};
+  decoded.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&decoded, bytes.data(), bytes.size()) == 0) return false;
+  decoded.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(decoded.width);
+  image.height = static_cast<int>(decoded.height);
+  image.rgb.assign(PNG_IMAGE_SIZE(decoded), 0);
+  const bool ok = png_image_finish_read(&decoded, nullptr, image.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&decoded);
+  return ok;
 }
 
 kit::Messages test_messages() {

@@ -32,6 +32,18 @@ std::string corpus_dir();
 // Files of `dir` whose names end in `suffix`, sorted.
 std::vector<std::string> files_with_suffix(const std::string& dir, const std::string& suffix);
 
+// A decoded PNG: 8-bit RGB pixels, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // width * height * 3 bytes
+  // 0xRRGGBB of pixel (x, y).
+  int pixel(int x, int y) const;
+};
+// Decodes PNG bytes (any colour type, converted to 8-bit RGB); false when
+// they are no PNG.
+bool decode_png(const std::string& bytes, Image& image);
+
 // Messages named "in" for reader tests.
 kit::Messages test_messages();
 

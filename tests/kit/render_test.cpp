@@ -1,0 +1,219 @@
+// The renderings: terminal text byte for byte, PNG and SVG pixels and
+// shapes, and the HTML page as a real browser draws it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/formats.h"
+#include "kit/kerol_bridge.h"
+#include "kit/render.h"
+#include "kit_support.h"
+
+namespace {
+
+using kit_test::Image;
+
+kit::Puzzle read_kerol_text(const std::string& text) {
+  kit::Messages messages = kit_test::test_messages();
+  kit::Puzzle puzzle;
+  EXPECT_EQ(kit::read_kerol(text, puzzle, messages), 0) << messages.text;
+  return puzzle;
+}
+
+// Black and red; red is kerol's default name.
+constexpr const char* RED_CAP = "# title: Red cap\nr3\nr1 1 2\n3\nr2\n:\nr2\nr1 2\nr1 1 r1\n2 r1\n1\n/\n";
+// Two solutions (a diagonal either way): line logic alone decides no cell.
+constexpr const char* TWO_WAYS = "1\n1\n:\n1\n1\n/\n";
+
+TEST(KitRender, PlainAndColouredText) {
+  const kit::Puzzle puzzle = read_kerol_text(RED_CAP);
+  const std::vector<int> cells = {2, 2, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0, 2, 2, 0};
+  kit::TextOptions plain;
+  plain.colours = kit::TextColours::none;
+  EXPECT_EQ(kit::render_text(puzzle, cells, plain), "rrrrrr. . \nrr##. ####\n. ######. \n. . rrrr. \n");
+  kit::TextOptions coloured;
+  const std::string red = "\x1b[48;2;255;0;0m  ", black = "\x1b[48;2;0;0;0m  ", white = "\x1b[48;2;255;255;255m  ";
+  const std::string first_row = red + red + red + white + white + "\x1b[0m\n";
+  EXPECT_EQ(kit::render_text(puzzle, cells, coloured).substr(0, first_row.size()), first_row);
+  coloured.colours = kit::TextColours::palette256;
+  EXPECT_EQ(kit::render_text(puzzle, cells, coloured).substr(0, 11), "\x1b[48;5;196m");
+  std::vector<int> open(20, -1);
+  EXPECT_EQ(kit::render_text(puzzle, open, plain).substr(0, 11), "? ? ? ? ? \n");
+}
+
+TEST(KitRender, TextWithClues) {
+  const kit::Puzzle puzzle = read_kerol_text("2\n1\n:\n2\n1\n/\n");
+  kit::TextOptions options;
+  options.colours = kit::TextColours::none;
+  options.clues = true;
+  EXPECT_EQ(kit::render_text(puzzle, {1, 1, 1, 0}, options), "   2 1\n2 ####\n1 ##. \n");
+}
+
+TEST(KitRender, XtermIndex) {
+  EXPECT_EQ(kit::xterm_index(0xff0000), 196);
+  EXPECT_EQ(kit::xterm_index(0x000000), 16);
+  EXPECT_EQ(kit::xterm_index(0xffffff), 231);
+  EXPECT_EQ(kit::xterm_index(0x808080), 244);
+}
+
+// The PNG of `cells` at 10 pixels per cell: the centre of cell (x, y) lies
+// at 2 + 10x + 5 (a 2-pixel border holds the outer rule).
+TEST(KitRender, PngPixels) {
+  const kit::Puzzle puzzle = read_kerol_text(RED_CAP);
+  const std::vector<int> cells = {2, 2, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0, 2, 2, -1};
+  Image image;
+  ASSERT_TRUE(kit_test::decode_png(kit::render_png(puzzle, cells, 10), image));
+  EXPECT_EQ(image.width, 54);
+  EXPECT_EQ(image.height, 44);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
+      const int c = cells[static_cast<size_t>(x + y * 5)];
+      const int expected = c < 0 ? kit::OPEN_RGB : c == 0 ? 0xffffff : c == 1 ? 0x000000 : 0xff0000;
+      // A point away from the '?' mark of an open cell.
+      EXPECT_EQ(image.pixel(2 + 10 * x + 3, 2 + 10 * y + 3), expected);
+    }
+  }
+  EXPECT_EQ(image.pixel(0, 20), 0xffffff);  // outside the outer rule
+  EXPECT_EQ(image.pixel(1, 20), 0x000000);  // the outer rule
+  EXPECT_EQ(image.pixel(11, 25), 0xa0a0a0);  // a thin rule between columns 0 and 1
+}
+
+TEST(KitRender, SvgShapes) {
+  const kit::Puzzle puzzle = read_kerol_text(TWO_WAYS);
+  const std::string svg = kit::render_svg(puzzle, {-1, 0, 1, -1}, 8);
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"", 0), 0u);
+  EXPECT_NE(svg.find("<rect x=\"2\" y=\"2\" width=\"8\" height=\"8\" fill=\"#c8c8c8\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"10\" y=\"2\" width=\"8\" height=\"8\" fill=\"#ffffff\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"2\" y=\"10\" width=\"8\" height=\"8\" fill=\"#000000\"/>"), std::string::npos);
+  EXPECT_NE(svg.find(">?</text>"), std::string::npos);
+}
+
+struct ShowCase {
+  const char* name;
+  const char* input;
+  std::vector<std::string> args;
+  int status;
+  const char* out;
+  const char* err;
+};
+
+TEST(KitShow, Outcomes) {
+  const ShowCase cases[] = {
+      {"solved", RED_CAP, {}, 0, "rrrrrr. . \nrr##. ####\n. ######. \n. . rrrr. \n", ""},
+      {"open_cells", TWO_WAYS, {"-l", "0"}, 1, "? ? \n? ? \n",
+       "kerolkit: -: note: 4 of 4 cells stay open after trial level 0; they are drawn as '?'\n"},
+      {"level_zero", "2\n1 1\n:\n2\n1\n1\n/\n", {"-l", "0"}, 0, "####. \n##. ##\n", ""},
+      {"contradiction", "2\n:\n1\n1\n1\n/\n", {}, 2, "", "kerolkit: -: colour 'black' covers 2 cells in the rows but 3 in the columns\n"},
+      {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 2, "",
+       "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
+  };
+  for (const ShowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"show"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const kit_test::RunResult result = kit_test::run_kerolkit(args, c.input);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// --- The page in a real browser -------------------------------------------
+
+// Chromium on the PATH, or "".
+std::string find_chromium() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// Runs headless Chromium on `page` with a fresh profile and no network
+// services; `mode` is "--screenshot=FILE" or "--dump-dom".
+kit_test::RunResult run_chromium(const std::string& chromium, const std::string& scratch, const std::string& page,
+                                 const std::vector<std::string>& mode) {
+  std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                   "--user-data-dir=" + scratch + "/profile", "--force-device-scale-factor=1",
+                                   "--hide-scrollbars"};
+  // Chromium's sandbox refuses to start as root.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  args.insert(args.end(), mode.begin(), mode.end());
+  args.push_back("file://" + page);
+  return kit_test::run_program(chromium, args);
+}
+
+struct BrowserCase {
+  const char* name;
+  const char* puzzle;  // kerol clues
+  int clue_columns;    // most clues in a row: the clue columns left of the grid
+  int clue_rows;       // most clues in a column: the clue rows above it
+  std::vector<std::pair<std::pair<int, int>, int>> cells;  // (x, y) -> expected RGB at the cell's centre
+};
+
+// The page puts every cell in a square of 20 pixels: the table starts 80
+// pixels from the top (10 padding, 40 title, 20 byline, 10 margin) and 10
+// from the left.
+int centre_x(const BrowserCase& c, int x) { return 10 + (c.clue_columns + x) * 20 + 10; }
+int centre_y(const BrowserCase& c, int y) { return 80 + (c.clue_rows + y) * 20 + 10; }
+
+TEST(KitBrowser, PagesLookRight) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the continuous integration installs it";
+  const BrowserCase cases[] = {
+      {"black_and_white", "# title: Arrow \xC3\xA9t\xC3\xA9\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n", 1, 1,
+       {{{2, 0}, 0x000000}, {{0, 0}, 0xffffff}, {{0, 2}, 0x000000}, {{4, 2}, 0x000000}, {{2, 4}, 0x000000},
+        {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}}},
+      {"colours", "# title: Flag \xE2\x98\x85\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
+                  "r1 y2\nb2 y1\nb3\n/\n",
+       4, 3,
+       {{{0, 0}, 0xc00000}, {{3, 0}, 0x000080}, {{0, 1}, 0xffd700}, {{1, 1}, 0x000000}, {{2, 1}, 0xffd700},
+        {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}}},
+  };
+  for (const BrowserCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string scratch = kit_test::scratch_dir();
+    const std::string page = scratch + "/page.html";
+    const kit_test::RunResult shown = kit_test::run_kerolkit({"show", "--html", "-o", page, "-"}, c.puzzle);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const std::string html = kit_test::read_text(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+
+    // The browser took the page as UTF-8: the title comes back intact.
+    const kit_test::RunResult dom = run_chromium(chromium, scratch, page, {"--dump-dom"});
+    const std::string title_line = std::string(c.puzzle).substr(9, std::string(c.puzzle).find('\n') - 9);
+    EXPECT_NE(dom.out.find("<h1>" + title_line + "</h1>"), std::string::npos) << dom.out;
+
+    const std::string shot = scratch + "/shot.png";
+    const kit_test::RunResult drawn = run_chromium(chromium, scratch, page, {"--window-size=400,400", "--screenshot=" + shot});
+    ASSERT_TRUE(kit_test::file_exists(shot)) << drawn.err;
+    Image image;
+    ASSERT_TRUE(kit_test::decode_png(kit_test::read_text(shot), image));
+    for (const auto& [where, rgb] : c.cells) {
+      SCOPED_TRACE("cell " + std::to_string(where.first) + "," + std::to_string(where.second));
+      const int got = image.pixel(centre_x(c, where.first), centre_y(c, where.second));
+      // Allow for colour management rounding a channel by a step or two.
+      for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
+      }
+    }
+    std::filesystem::remove_all(scratch);
+  }
+}
+
+}  // namespace
