@@ -187,3 +187,40 @@ TEST(KitReaders, Faults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of every fixture, and every fixture with one byte changed,
+// through every reader: each either reads a puzzle that passes the model's
+// checks or reports a fault; none crashes or hangs.
+TEST(KitReaders, DamagedInputs) {
+  const kit::Format formats[] = {kit::Format::kerol, kit::Format::xml, kit::Format::non, kit::Format::g, kit::Format::mk};
+  const char replacements[] = {'\0', '\n', ':', '#', '0', '9', 'r', '<', ' ', ','};
+  for (const ReaderCase& c : reader_cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.text;
+    std::vector<std::string> damaged;
+    for (size_t n = 0; n < text.size(); ++n) damaged.push_back(text.substr(0, n));
+    for (size_t at = 0; at < text.size(); at += 3) {
+      std::string changed = text;
+      changed[at] = replacements[at % sizeof replacements];
+      damaged.push_back(changed);
+    }
+    for (const std::string& input : damaged) {
+      for (kit::Format format : formats) {
+        kit::Messages messages = test_messages();
+        kit::Puzzle puzzle;
+        kit::ReadOptions options;
+        options.from = format;
+        if (kit::read_puzzle_bytes("in", input, options, puzzle, messages) == 0) {
+          kit::Messages check = test_messages();
+          EXPECT_EQ(kit::check_puzzle(puzzle, check), 0) << input;
+        } else {
+          EXPECT_GT(messages.errors, 0) << input;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -107,6 +107,9 @@ TEST(KitShow, Outcomes) {
        "kerolkit: -: note: 4 of 4 cells stay open after trial level 0; they are drawn as '?'\n"},
       {"level_zero", "2\n1 1\n:\n2\n1\n1\n/\n", {"-l", "0"}, 0, "####. \n##. ##\n", ""},
       {"contradiction", "2\n:\n1\n1\n1\n/\n", {}, 2, "", "kerolkit: -: colour 'black' covers 2 cells in the rows but 3 in the columns\n"},
+      {"unknown_names", "color: x=bluish\nx1 z1\n:\nx1\nz1\n/\n", {}, 0, "xxzz\n",
+       "kerolkit: -: warning: colour 'x' has the unknown name 'bluish'; it is drawn as #e6194b\n"
+       "kerolkit: -: warning: colour 'z' has no name; it is drawn as #3cb44b\n"},
       {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 2, "",
        "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
   };
