@@ -169,7 +169,8 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   reset_run_state();
   int32_t counts[2] = {0, 0};
   CapturedErrors captured;
-  const int rc = read_puzzle(input, line_table, counts);
+  std::vector<LineRecord> table(LINE_TABLE_SIZE);  // zeroed, as kerol's own table starts
+  const int rc = read_puzzle(input, table.data(), counts);
   std::fclose(input);
   std::string said = captured.finish();
   if (contains(said, LONG_NAME_TEXT)) {
@@ -202,7 +203,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle.rows.resize(static_cast<size_t>(puzzle.height));
   puzzle.columns.resize(static_cast<size_t>(puzzle.width));
   for (int i = 0; i < puzzle.height + puzzle.width; ++i) {
-    const LineRecord& record = line_table[i];
+    const LineRecord& record = table[static_cast<size_t>(i)];
     Line& line = record.orientation == ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
                                                   : puzzle.columns[static_cast<size_t>(record.index)];
     for (int k = 0; k < record.clue_count; ++k) {
@@ -224,7 +225,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   state.height = static_cast<int16_t>(puzzle.height);
   state.total_cells = puzzle.width * puzzle.height;
   CapturedErrors checks;
-  const bool accepted = check_color_totals(line_table, state) == 0 && prepare_lines(line_table, state) == 0;
+  const bool accepted = check_color_totals(table.data(), state) == 0 && prepare_lines(table.data(), state) == 0;
   checks.finish();
   reset_run_state();
   if (check_puzzle(puzzle, messages) < 0) return -1;
@@ -253,15 +254,16 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   const std::string reason = kerol_cannot_take(puzzle);
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
   const std::vector<int8_t> codes = kerol_codes(puzzle);
-  reset_run_state();
   SolveState state{};
   state.width = static_cast<int16_t>(puzzle.width);
   state.height = static_cast<int16_t>(puzzle.height);
   state.total_cells = puzzle.width * puzzle.height;
+  // A table of this solve's own; kerol's global one is left alone.
+  std::vector<LineRecord> table(LINE_TABLE_SIZE);
   int position = 0;
   auto fill = [&](const std::vector<Line>& lines, int8_t orientation) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      LineRecord& record = line_table[position++];
+      LineRecord& record = table[static_cast<size_t>(position++)];
       record.orientation = orientation;
       record.index = static_cast<int16_t>(i);
       record.clue_count = static_cast<int16_t>(lines[i].size());
@@ -279,10 +281,10 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   std::vector<int8_t> cells;
   SolveGrids grids;
   try {
-    if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) {
+    if (check_color_totals(table.data(), state) != 0 || prepare_lines(table.data(), state) != 0) {
       status = -2;
     } else {
-      order_lines(line_table, state);
+      order_lines(table.data(), state);
       // The grids as kerol's driver lays them out (solve/solve_grids.h).
       grids.attach(state);
       sync_pending_lines(state, state.width + state.height);
@@ -291,14 +293,14 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
       state.memo = memo.get();
       state.search = &search;
       state.current_level = 0;
-      if (sweep_lines(line_table, state) != 0) {
+      if (sweep_lines(table.data(), state) != 0) {
         status = -1;
       } else if (state.known_cells < state.total_cells) {
         grids.attach_journal(state);
         for (int32_t limit = 1; limit <= level && state.known_cells < state.total_cells; ++limit) {
           state.level_limit = limit;
           state.current_level = 0;
-          if (search_cells(line_table, state) != 0) {
+          if (search_cells(table.data(), state) != 0) {
             status = -1;
             break;
           }
@@ -330,7 +332,6 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
     if (code == CELL_UNKNOWN) ++open;
   }
   result.complete = open == 0 && !result.contradiction;
-  reset_run_state();
   return 0;
 }
 
