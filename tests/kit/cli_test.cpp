@@ -64,4 +64,37 @@ TEST(KitCli, VersionAndStandardInput) {
   EXPECT_EQ(result.out, "1\n:\n1\n/\n");
 }
 
+// The man page names every verb and every long option of every verb.
+TEST(KitCli, ManPageDescribesEveryVerbAndOption) {
+  const std::string man = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + "/doc/kerolkit.1");
+  ASSERT_FALSE(man.empty());
+  for (const kit::Verb& verb : kit::verbs()) {
+    SCOPED_TRACE(verb.name);
+    EXPECT_NE(man.find(std::string(".B ") + verb.name), std::string::npos);
+    const std::string help = verb.help;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+      size_t end = at + 2;
+      while (end < help.size() && ((help[end] >= 'a' && help[end] <= 'z') || help[end] == '-')) ++end;
+      std::string option = help.substr(at + 2, end - at - 2);
+      std::string escaped = "\\-\\-";
+      for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(man.find(escaped), std::string::npos) << "--" << option;
+    }
+  }
+}
+
+// The README's examples: the XML example converts, and its result shows.
+TEST(KitCli, ReadmeExamples) {
+  const std::string dir = kit_test::scratch_dir();
+  const kit_test::RunResult converted =
+      run_kerolkit({"convert", "-o", dir + "/red-cap.txt", std::string(KEROL_SOURCE_DIR) + "/examples/red-cap.xml"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const kit_test::RunResult shown = run_kerolkit({"show", dir + "/red-cap.txt"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "rrrrrr. . \nrr##. ####\n. ######. \n. . rrrr. \n");
+  const kit_test::RunResult page = run_kerolkit({"show", "--html", "-o", dir + "/red-cap.html", dir + "/red-cap.txt"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_TRUE(kit_test::file_exists(dir + "/red-cap.html"));
+}
+
 }  // namespace
