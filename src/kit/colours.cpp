@@ -1,6 +1,7 @@
 #include "kit/colours.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <iterator>
 
@@ -240,11 +241,23 @@ int32_t display_rgb(const Puzzle& puzzle, int index) {
   if (named != NO_RGB) return named;
   if (index == BACKGROUND) return 0xffffff;
   // Colours without a value are numbered in palette order, so the same
-  // puzzle always gets the same fallbacks.
+  // puzzle always gets the same fallbacks; a fallback another colour of the
+  // puzzle already has is passed over.
   int k = 0;
   for (int i = 1; i < index; ++i) {
     const Colour& other = puzzle.palette[static_cast<size_t>(i)];
     if (other.rgb == NO_RGB && css_rgb(other.name) == NO_RGB) ++k;
+  }
+  std::vector<int32_t> taken;
+  for (const Colour& other : puzzle.palette) {
+    const int32_t rgb = other.rgb != NO_RGB ? other.rgb : css_rgb(other.name);
+    if (rgb != NO_RGB) taken.push_back(rgb);
+  }
+  const int count = static_cast<int>(std::size(fallback_colours));
+  int seen = 0;
+  for (int f = 0; f < count; ++f) {
+    if (std::find(taken.begin(), taken.end(), fallback_colours[f]) != taken.end()) continue;
+    if (seen++ == k) return fallback_colours[f];
   }
   return fallback_rgb(k);
 }

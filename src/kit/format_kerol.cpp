@@ -125,6 +125,22 @@ std::string clue_line(const Line& line, const std::vector<char>& letters) {
   return text;
 }
 
+// The lines outside [keep_from, keep_to) of `count`, from 1, as "rows 1-2
+// and 9" or "column 4"; "" when there are none.
+std::string line_ranges(const std::string& kind, int count, int keep_from, int keep_to) {
+  std::vector<std::string> ranges;
+  auto range = [](int first, int last) {
+    return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+  };
+  int lines = keep_from + (count - keep_to);
+  if (keep_from > 0) ranges.push_back(range(1, keep_from));
+  if (keep_to < count) ranges.push_back(range(keep_to + 1, count));
+  if (ranges.empty()) return "";
+  std::string text = kind + (lines > 1 ? "s " : " ") + ranges[0];
+  if (ranges.size() > 1) text += " and " + ranges[1];
+  return text;
+}
+
 bool is_white(const Colour& colour) {
   if (colour.rgb != NO_RGB) return colour.rgb == 0xffffff;
   return colour.name.empty() || css_rgb(colour.name) == 0xffffff;
@@ -189,10 +205,12 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   if (!puzzle.source.empty()) text += comment("source: " + puzzle.source);
   for (const std::string& line : puzzle.notes) text += comment(line);
   if (top > 0 || bottom < puzzle.height || left > 0 || right < puzzle.width) {
-    const std::string cropped = "cropped empty border lines (top " + std::to_string(top) + ", bottom " +
-                                std::to_string(puzzle.height - bottom) + ", left " + std::to_string(left) +
-                                ", right " + std::to_string(puzzle.width - right) + "): " + std::to_string(width) +
-                                " columns x " + std::to_string(height) + " rows remain";
+    std::string cropped = "cropped the empty border " + line_ranges("row", puzzle.height, top, bottom);
+    if (left > 0 || right < puzzle.width) {
+      cropped += std::string(top > 0 || bottom < puzzle.height ? " and " : "") +
+                 line_ranges("column", puzzle.width, left, right);
+    }
+    cropped += ": " + std::to_string(width) + " columns x " + std::to_string(height) + " rows remain";
     text += comment(cropped);
     note(messages, cropped);
   }

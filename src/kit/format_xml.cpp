@@ -150,6 +150,10 @@ class XmlReader {
       return error(messages_, 0, "the set holds " + std::to_string(puzzles.size()) + " puzzle" +
                                      (puzzles.size() == 1 ? "" : "s") + "; there is no puzzle " + std::to_string(index));
     }
+    if (puzzles.size() > 1) {
+      note(messages_, "the set holds " + std::to_string(puzzles.size()) + " puzzles; this is puzzle " +
+                          std::to_string(index) + " (--index chooses another)");
+    }
     const pugi::xml_node node = puzzles[static_cast<size_t>(index - 1)];
     const std::string type = attribute(node, "type") ? attribute(node, "type").value() : "grid";
     if (!equal_ignoring_case(type, "grid")) {

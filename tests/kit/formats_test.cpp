@@ -108,6 +108,27 @@ TEST(KitReaders, TextAndSolution) {
   EXPECT_EQ(puzzle.solution.size(), 20u);
 }
 
+TEST(KitReaders, PuzzleOfASet) {
+  const std::string set =
+      "<puzzleset><title>Set</title><author>Set author</author>"
+      "<puzzle><clues type=\"rows\"><line><count>1</count></line></clues>"
+      "<clues type=\"columns\"><line><count>1</count></line></clues></puzzle>"
+      "<puzzle><title>Second</title><clues type=\"rows\"><line><count>2</count></line></clues>"
+      "<clues type=\"columns\"><line><count>1</count></line><line><count>1</count></line></clues></puzzle>"
+      "</puzzleset>";
+  kit::Messages messages = test_messages();
+  kit::Puzzle puzzle;
+  ASSERT_EQ(kit::read_xml(set, 2, puzzle, messages), 0) << messages.text;
+  EXPECT_EQ(puzzle.width, 2);
+  EXPECT_EQ(puzzle.title, "Second");
+  EXPECT_EQ(puzzle.author, "Set author");
+  EXPECT_EQ(messages.text, "kerolkit: in: note: the set holds 2 puzzles; this is puzzle 2 (--index chooses another)\n");
+  messages = test_messages();
+  ASSERT_EQ(kit::read_xml(set, 1, puzzle, messages), 0);
+  EXPECT_EQ(puzzle.width, 1);
+  EXPECT_EQ(puzzle.title, "Set");
+}
+
 TEST(KitReaders, ChoosesDetectedFormat) {
   const struct {
     const char* path;

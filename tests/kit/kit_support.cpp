@@ -26,6 +26,7 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    ::alarm(180);  // a program that hangs is ended, and the test fails
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

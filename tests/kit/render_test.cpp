@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "kit/colours.h"
 #include "kit/formats.h"
 #include "kit/kerol_bridge.h"
 #include "kit/render.h"
@@ -56,6 +58,21 @@ TEST(KitRender, XtermIndex) {
   EXPECT_EQ(kit::xterm_index(0x000000), 16);
   EXPECT_EQ(kit::xterm_index(0xffffff), 231);
   EXPECT_EQ(kit::xterm_index(0x808080), 244);
+}
+
+// Colours without a value get distinct fallbacks, none of them a colour the
+// puzzle already uses, and never white.
+TEST(KitRender, FallbackColours) {
+  kit::Puzzle puzzle = read_kerol_text("color: x=#e6194b\nx1 y1 z1 w1\n:\nx1\ny1\nz1\nw1\n/\n");
+  std::vector<int32_t> seen;
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    const int32_t rgb = kit::display_rgb(puzzle, static_cast<int>(i));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), rgb), 0) << i;
+    if (i > 0) {
+      EXPECT_NE(rgb, 0xffffff);
+    }
+    seen.push_back(rgb);
+  }
 }
 
 // The PNG of `cells` at 10 pixels per cell: the centre of cell (x, y) lies
@@ -152,6 +169,7 @@ kit_test::RunResult run_chromium(const std::string& chromium, const std::string&
   std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
                                    "--user-data-dir=" + scratch + "/profile", "--force-device-scale-factor=1",
+                                   "--disable-dev-shm-usage",
                                    "--hide-scrollbars"};
   // Chromium's sandbox refuses to start as root.
   if (::geteuid() == 0) args.push_back("--no-sandbox");

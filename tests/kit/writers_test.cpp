@@ -48,9 +48,17 @@ TEST(KitWriters, KerolCropsEmptyBorderLines) {
   kit::Messages messages = test_messages();
   std::string out;
   ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
-  const std::string note = "cropped empty border lines (top 1, bottom 1, left 1, right 1): 2 columns x 2 rows remain";
+  const std::string note = "cropped the empty border rows 1 and 4 and columns 1 and 4: 2 columns x 2 rows remain";
   EXPECT_EQ(out, "# " + note + "\n1\n2\n:\n2\n1\n/\n");
   EXPECT_EQ(messages.text, "kerolkit: in: note: " + note + "\n");
+}
+
+TEST(KitWriters, KerolNamesCroppedRanges) {
+  kit::Puzzle puzzle = picture({"...", "...", "#..", "##."});
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
+  EXPECT_EQ(messages.text, "kerolkit: in: note: cropped the empty border rows 1-2 and column 3: 2 columns x 2 rows remain\n");
 }
 
 TEST(KitWriters, XmlAndNon) {
