@@ -158,7 +158,7 @@ void BM_Solve(benchmark::State& bench, const std::string& path, int level) {
   const int quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, STDERR_FILENO);
   int status = 0;
-  int32_t steps = 0;
+  int64_t steps = 0;
   for (auto _ : bench) {
     reset_run_state();
     option_flags = OPT_NO_ANSWER;

@@ -451,7 +451,7 @@ TEST_F(OutputReport, Reports) {
     uint32_t flags;
     int16_t width, height;
     int32_t limit;
-    std::vector<std::pair<int32_t, int32_t>> stats;  // duplex and 2Dhypo counts from depth 0
+    std::vector<std::pair<int64_t, int64_t>> stats;  // duplex and 2Dhypo counts from depth 0
     TimeStamp start, end;
     std::string expected;
   };
@@ -469,7 +469,7 @@ TEST_F(OutputReport, Reports) {
       "LV1: duplex=212 2Dhypo=0 <br>\n"
       "allsteps=272<br>\n"
       "===== time 00:00:01.046=====<br>\n";
-  const std::vector<std::pair<int32_t, int32_t>> stats_25x20 = {{57, 3}, {212, 0}};
+  const std::vector<std::pair<int64_t, int64_t>> stats_25x20 = {{57, 3}, {212, 0}};
   const Case cases[] = {
       {0, 25, 20, 1, stats_25x20, {1000, 954}, {1002, 0}, solved_in_pass_one},
       {OPT_HTML, 25, 20, 1, stats_25x20, {1000, 954}, {1002, 0}, with_breaks},
@@ -491,6 +491,14 @@ TEST_F(OutputReport, Reports) {
        "LV2: duplex=300 2Dhypo=0 \n"
        "allsteps=469\n"
        "===== time 01:02:03.450=====\n"},
+      // Counts at and beyond 2^31, and a total beyond 2^32, print in full.
+      {0, 4, 4, 1, {{2147483647, 2147483648}, {3000000000, 1}}, {0, 0}, {1, 0},
+       "===== answer (4 x 4) =====\n"
+       "===== steps =====\n"
+       "LV0: duplex=2147483647 2Dhypo=2147483648 \n"
+       "LV1: duplex=3000000000 2Dhypo=1 \n"
+       "allsteps=7294967296\n"
+       "===== time 00:00:01.000=====\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

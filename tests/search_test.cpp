@@ -278,6 +278,46 @@ TEST_F(Sweep, ContradictionAtDepthZeroWritesTwoLines) {
                 failure);
 }
 
+// The step counters go on past 2^31 - 1: a run that starts just below the
+// limit numbers its trace lines, its contradiction line and its counts on
+// without a break.
+TEST_F(Sweep, StepCountersPassTheSigned32BitLimit) {
+  constexpr int64_t START = INT32_MAX - 2;
+  Loaded p;
+  ASSERT_NO_FATAL_FAILURE(load(DISJOINT_COLOURS, p));
+  p.state.step_count = START;
+  p.state.level_stats[0][0] = START;
+  p.state.level_stats[0][1] = START;
+  p.state.option_flags |= OPT_TRACE;
+  testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(first_sweep(p));
+  ASSERT_LT(p.state.known_cells, p.state.total_cells);
+  p.state.level_limit = 1;
+  EXPECT_EQ(search_cells(line_table, p.state), 0);
+  const std::vector<std::string> trace = lines_of(testing::internal::GetCapturedStderr());
+  ASSERT_GT(trace.size(), 3u);
+  int64_t duplex = 0;
+  int64_t trials = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const std::string expected_start = "[step " + std::to_string(START + 1 + static_cast<int64_t>(i)) + "] LV";
+    EXPECT_EQ(trace[i].rfind(expected_start, 0), 0u) << trace[i];
+    duplex += trace[i].find(" duplex ") != std::string::npos ? 1 : 0;
+    trials += trace[i].find(" 2Dhypo ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(trials, 0);
+  EXPECT_EQ(p.state.step_count, START + static_cast<int64_t>(trace.size()));
+  EXPECT_EQ(p.state.level_stats[0][0] + p.state.level_stats[1][0], START + duplex);
+  EXPECT_EQ(p.state.level_stats[0][1] + p.state.level_stats[1][1], START + trials);
+
+  Loaded broken;
+  ASSERT_NO_FATAL_FAILURE(load(BROKEN_THIRD_ROW, broken));
+  broken.state.step_count = INT32_MAX;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_lines(line_table, broken.state), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            sjis("data format error: 前詰めで矛盾発生\n[step 2147483652] 横3 hit=10/12\n"));
+}
+
 // The same failure inside a trial is silent; the cells the failing sweep set
 // were recorded at the trial's depth and go back with one undo.
 TEST_F(Sweep, FailureInsideATrialIsSilentAndJournalled) {
@@ -326,7 +366,7 @@ TEST_F(Sweep, NothingPendingTakesNoStep) {
   mark_all_lines(p, LINE_PENDING);
   p.state.option_flags = 0;
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
-  const int steps = p.state.step_count;
+  const int64_t steps = p.state.step_count;
   const std::vector<int8_t> grid = p.cells;
   EXPECT_EQ(sweep_lines(line_table, p.state), 0);
   EXPECT_EQ(p.state.step_count, steps);
@@ -344,7 +384,7 @@ TEST_F(Search, NoSharedColourFixesBlankWithoutASweep) {
   ASSERT_NO_FATAL_FAILURE(load(DISJOINT_COLOURS, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(plain(p), "?? \n???\n# #\nr??\n");
-  const int steps = p.state.step_count;
+  const int64_t steps = p.state.step_count;
   const int known = p.state.known_cells;
   mark_all_lines(p, LINE_PARTIAL);
   p.state.level_limit = 1;
@@ -373,7 +413,7 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   const std::vector<int8_t> grid = p.cells;
   const std::vector<uint8_t> counts = p.counts;
   const int known = p.state.known_cells;
-  const int step = p.state.step_count + 1;
+  const int64_t step = p.state.step_count + 1;
   p.state.current_level = 1;
   p.state.level_limit = 2;
   p.state.option_flags |= OPT_TRACE;
@@ -601,7 +641,7 @@ TEST_F(Search, GridWithoutOpenCellsTakesNoStep) {
   ASSERT_NO_FATAL_FAILURE(load("r3\n1 1\nb2 1 b2\n3\n:\nb1\nr1 1 b1 1\nr1 2\nr1 1 b1 1\nb1\n/\n", p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(p.state.known_cells, p.state.total_cells);
-  const int steps = p.state.step_count;
+  const int64_t steps = p.state.step_count;
   p.state.level_limit = 1;
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   EXPECT_EQ(p.state.step_count, steps);

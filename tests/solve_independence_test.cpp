@@ -54,9 +54,9 @@ struct Outcome {
   int status = -1;
   std::string out;       // answer with the report, the time line masked
   std::string messages;  // the -p trace and any message
-  int32_t step_count = 0;
+  int64_t step_count = 0;
   int32_t known_cells = 0;
-  std::vector<int32_t> level_stats;
+  std::vector<int64_t> level_stats;
 };
 
 // A memory stream and the text it collected.

@@ -36,8 +36,8 @@ void print_report(const SolveState& state, std::FILE* out) {
   for (int level = 0; level <= last_level; ++level) {
     std::fprintf(out, "LV%d: ", level);
     for (int kind = 0; kind < 2; ++kind) {
-      const int32_t count = state.level_stats[level][kind];
-      std::fprintf(out, "%s=%d ", counter_names[kind], count);
+      const int64_t count = state.level_stats[level][kind];
+      std::fprintf(out, "%s=%" PRId64 " ", counter_names[kind], count);
       total += count;
     }
     std::fputs(line_end, out);

@@ -1,5 +1,6 @@
 #include "search/sweep.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +22,7 @@ constexpr const char* MSG_CONTRADICTION = "data format error: %s\x82\xC5\x96\xB5
 void trace_step(const LineRecord& line, const SolveState& state) {
   char comb[64];
   format_exponent3(comb, sizeof comb, line.combinations);
-  std::fprintf(message_stream(state), "[step %d] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count,
+  std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count,
                state.current_level, "duplex",
                line.orientation, line.index, state.known_cells, state.total_cells, comb);
 }
@@ -55,7 +56,7 @@ int sweep_lines(const LineRecord* table, SolveState& state) {
       const LineRecord& line = table[position];
       std::FILE* out = message_stream(state);
       std::fprintf(out, MSG_CONTRADICTION, STAGE_NAMES[-result - 1]);
-      std::fprintf(out, "[step %d] %s%d hit=%d/%d\n", state.step_count, ORIENTATION_NAMES[line.orientation],
+      std::fprintf(out, "[step %" PRId64 "] %s%d hit=%d/%d\n", state.step_count, ORIENTATION_NAMES[line.orientation],
                    line.index + 1, state.known_cells, state.total_cells);
     }
     return -1;

@@ -1,5 +1,6 @@
 #include "search/trial.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -110,7 +111,7 @@ int search_cells(const LineRecord* table, SolveState& state) {
       if (entry.tried != 0 || state.cells[cell] != CELL_UNKNOWN) continue;
       ++state.step_count;
       if (trace) {
-        std::fprintf(message_stream(state), "[step %d] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
+        std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
                      state.current_level, "2Dhypo",
                      cell % state.width, cell / state.width, state.known_cells, state.total_cells,
                      state.neighbour_counts[neighbour_index(state, cell)]);

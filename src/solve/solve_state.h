@@ -58,8 +58,10 @@ struct SolveState : PuzzleLayout {
                                 // a known cell or the edge; (x, y) at (x+1) + (y+1)*(width+2)
   LineGaps* line_gaps;          // by table position
   int32_t known_cells;          // cells whose code is not CELL_UNKNOWN
-  int32_t step_count;           // line deductions and cell trials taken so far
-  int32_t level_stats[MAX_LEVEL + 1][2];  // per level: [0] duplex steps, [1] 2Dhypo steps
+  // The step counters are 64-bit: a long search at a high level takes more
+  // than 2^31 steps.
+  int64_t step_count;           // line deductions and cell trials taken so far
+  int64_t level_stats[MAX_LEVEL + 1][2];  // per level: [0] duplex steps, [1] 2Dhypo steps
   // Depth of the trial in progress (0 outside every trial) and the deepest
   // trial depth of the current pass of the search.
   int32_t current_level;
