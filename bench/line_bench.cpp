@@ -112,16 +112,22 @@ void BM_Deduce(benchmark::State& state, Kind kind) {
   LineSet& set = line_set(kind);
   struct Saved {
     std::vector<int8_t> cells;
+    std::vector<int8_t> column_cells;
     std::vector<uint8_t> neighbours;
     int32_t known;
   };
   std::vector<Saved> saved;
-  for (const auto& grid : set.grids) saved.push_back({grid->cells(), grid->neighbour_counts(), grid->state.known_cells});
+  for (const auto& grid : set.grids) {
+    const int8_t* mirror = grid->state.column_cells;
+    saved.push_back({grid->cells(), std::vector<int8_t>(mirror, mirror + grid->state.total_cells),
+                     grid->neighbour_counts(), grid->state.known_cells});
+  }
   for (auto _ : state) {
     for (size_t i = 0; i < set.grids.size(); ++i) {
       TestGrid& grid = *set.grids[i];
       benchmark::DoNotOptimize(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state));
       std::memcpy(grid.state.cells, saved[i].cells.data(), saved[i].cells.size());
+      std::memcpy(grid.state.column_cells, saved[i].column_cells.data(), saved[i].column_cells.size());
       std::memcpy(grid.state.neighbour_counts, saved[i].neighbours.data(), saved[i].neighbours.size());
       grid.state.known_cells = saved[i].known;
     }

@@ -21,7 +21,7 @@ using kerol_test::TestGrid;
 // neighbours around it, then record it.
 void set_and_push(TestGrid& grid, int x, int y, int8_t value) {
   const int32_t cell = x + y * grid.state.width;
-  grid.state.cells[cell] = value;
+  grid.set(x, y, value);
   ++grid.state.known_cells;
   add_to_neighbours(grid.state, cell, +1);
   journal_push(grid.state, cell);
@@ -48,6 +48,7 @@ void expect_consistent(const TestGrid& grid) {
   int known = 0;
   for (int8_t code : grid.cells()) known += code != CELL_UNKNOWN ? 1 : 0;
   EXPECT_EQ(grid.state.known_cells, known);
+  EXPECT_EQ(grid.mirror_fault(), "");
 }
 
 class JournalTest : public ::testing::Test {

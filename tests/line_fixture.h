@@ -1,13 +1,15 @@
 // A small picture for line-solver and journal tests (and the benchmarks):
 // row and column clues written as text, known cells written one string per
 // row, prepared and ordered by the real preparation code, on a line table
-// and grids of its own. Nothing here depends on the test framework.
+// of its own and grids created as a run creates them (padded cell grid,
+// column mirror, gap arrays). Nothing here depends on the test framework.
 //
 // Clue text: clues separated by spaces, each an optional colour letter and a
 // length, "3 r2 b1". Cell text: '?' unknown, '.' blank, '#' black, a letter
 // for its colour.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
+#include "solve/solve_grids.h"
 #include "solve/solve_state.h"
 
 namespace kerol_test {
@@ -81,6 +84,25 @@ inline std::vector<uint8_t> neighbour_counts_for(const std::vector<int8_t>& cell
   return counts;
 }
 
+// Where the column mirror and the padding of a solve state disagree with its
+// grid: "" when the mirror holds every column of the grid and the eight bytes
+// past both grids are still unknown.
+inline std::string mirror_fault(const SolveState& state) {
+  for (int x = 0; x < state.width; ++x) {
+    for (int y = 0; y < state.height; ++y) {
+      if (state.column_cells[x * state.height + y] != state.cells[x + y * state.width]) {
+        return "mirror differs at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      }
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (state.cells[state.total_cells + i] != CELL_UNKNOWN || state.column_cells[state.total_cells + i] != CELL_UNKNOWN) {
+      return "padding byte " + std::to_string(i) + " was written";
+    }
+  }
+  return "";
+}
+
 class TestGrid {
  public:
   // `known`: one string per row, or empty for a grid of unknown cells.
@@ -102,20 +124,17 @@ class TestGrid {
     if (prepare_lines(table_.data(), state) != 0) throw std::invalid_argument("clues do not fit");
     order_lines(table_.data(), state);
 
-    gaps_.assign(table_.size(), LineGaps{});
-    state.line_gaps = gaps_.data();
-    cells_.assign(static_cast<size_t>(state.total_cells), CELL_UNKNOWN);
+    grids_.attach(state);
     if (!known.empty()) {
       if (known.size() != row_clues.size()) throw std::invalid_argument("one known-cell string per row");
       for (int y = 0; y < state.height; ++y) {
         if (known[static_cast<size_t>(y)].size() != column_clues.size()) throw std::invalid_argument("row text length");
-        for (int x = 0; x < state.width; ++x) cells_[static_cast<size_t>(x + y * state.width)] = cell_code(known[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+        for (int x = 0; x < state.width; ++x) set(x, y, cell_code(known[static_cast<size_t>(y)][static_cast<size_t>(x)]));
       }
     }
-    for (int8_t code : cells_) state.known_cells += code != CELL_UNKNOWN ? 1 : 0;
-    neighbours_ = neighbour_counts_for(cells_, state.width, state.height);
-    state.cells = cells_.data();
-    state.neighbour_counts = neighbours_.data();
+    for (int8_t code : cells()) state.known_cells += code != CELL_UNKNOWN ? 1 : 0;
+    const std::vector<uint8_t> counts = neighbour_counts_for(cells(), state.width, state.height);
+    std::copy(counts.begin(), counts.end(), state.neighbour_counts);
   }
   TestGrid(const TestGrid&) = delete;
   TestGrid& operator=(const TestGrid&) = delete;
@@ -149,16 +168,22 @@ class TestGrid {
   int8_t& status(int8_t orientation, int index) { return state.line_status[position(orientation, index)]; }
   LineGaps& gaps(int8_t orientation, int index) { return state.line_gaps[position(orientation, index)]; }
 
-  int8_t& at(int x, int y) { return cells_[static_cast<size_t>(x + y * state.width)]; }
-  int8_t& at(int8_t orientation, int index, int p) { return orientation == ORIENT_ROW ? at(p, index) : at(index, p); }
-  std::string line_text(int8_t orientation, int index) {
+  int8_t at(int x, int y) const { return state.cells[x + y * state.width]; }
+  int8_t at(int8_t orientation, int index, int p) const { return orientation == ORIENT_ROW ? at(p, index) : at(index, p); }
+  // Sets a cell in the grid and its mirror (the caller keeps the counts).
+  void set(int x, int y, int8_t code) { write_cell(state, x + y * state.width, x, y, code); }
+  std::string line_text(int8_t orientation, int index) const {
     const int length = orientation == ORIENT_ROW ? state.width : state.height;
     std::string text;
     for (int p = 0; p < length; ++p) text += cell_char(at(orientation, index, p));
     return text;
   }
-  const std::vector<int8_t>& cells() const { return cells_; }
-  const std::vector<uint8_t>& neighbour_counts() const { return neighbours_; }
+  std::vector<int8_t> cells() const { return std::vector<int8_t>(state.cells, state.cells + state.total_cells); }
+  std::vector<uint8_t> neighbour_counts() const {
+    return std::vector<uint8_t>(state.neighbour_counts,
+                                state.neighbour_counts + (state.width + 2) * (state.height + 2));
+  }
+  std::string mirror_fault() const { return kerol_test::mirror_fault(state); }
 
   // Gives every line `status` and syncs the pending set to the statuses.
   void set_all_status(int8_t status) {
@@ -170,9 +195,7 @@ class TestGrid {
 
  private:
   std::vector<LineRecord> table_;
-  std::vector<LineGaps> gaps_;
-  std::vector<int8_t> cells_;
-  std::vector<uint8_t> neighbours_;
+  SolveGrids grids_;
 };
 
 }  // namespace kerol_test

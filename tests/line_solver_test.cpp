@@ -173,6 +173,7 @@ void check_deductions(const std::vector<DeduceCase>& cases) {
       EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
       EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+      EXPECT_EQ(grid.mirror_fault(), "");
       // The pending set follows the statuses.
       int first = -1;
       for (int p = 0; p < grid.line_count() && first < 0; ++p) {
@@ -255,6 +256,7 @@ TEST(LineDeduce, LongestLines) {
       EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), DEDUCE_OK);
       EXPECT_EQ(grid.line_text(orientation, 1), c.after);
       EXPECT_EQ(grid.status(orientation, 1), c.status);
+      EXPECT_EQ(grid.mirror_fault(), "");
     }
   }
 }
@@ -312,7 +314,7 @@ TEST(LineDeduce, FailedLeftmostChangesNoCellAndKeepsRightGaps) {
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), 0);
   const std::vector<int16_t> right = gaps_of(gaps.right_gaps, 1);
   EXPECT_EQ(right, (std::vector<int16_t>{2, 1}));
-  grid.at(4, 0) = CELL_BLACK;  // now no arrangement fits: # at 2 and at 4
+  grid.set(4, 0, CELL_BLACK);  // now no arrangement fits: # at 2 and at 4
   ++grid.state.known_cells;
   const std::vector<int8_t> before = grid.cells();
   const int known_before = grid.state.known_cells;
@@ -565,6 +567,7 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       EXPECT_EQ(grid.line_text(orientation, 1), expected);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
       EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+      EXPECT_EQ(grid.mirror_fault(), "");
       if (b.fitting.empty()) {
         EXPECT_EQ(result, DEDUCE_LEFTMOST_FAILED);
         EXPECT_EQ(status, LINE_CONTRADICTION);
@@ -598,6 +601,7 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
         EXPECT_EQ(cells_before[static_cast<size_t>(stack[static_cast<size_t>(e)])], CELL_UNKNOWN);
       }
       journal_undo_level(grid.state);
+      EXPECT_EQ(grid.mirror_fault(), "");
       EXPECT_EQ(grid.cells(), cells_before);
       EXPECT_EQ(grid.neighbour_counts(), neighbours_before);
       EXPECT_EQ(grid.state.known_cells, known_before);

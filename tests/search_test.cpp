@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "line_fixture.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
 #include "search/sweep.h"
 #include "search/trial.h"
+#include "solve/solve_grids.h"
 #include "support.h"
 
 namespace {
@@ -61,11 +63,14 @@ const char* const FIXES_THEN_STALLS = "1 1\n1 1\n3\n1 1\n2 2\n:\n1 1\n1 1\n1\n1 
 
 struct Loaded {
   SolveState state{};
-  std::vector<int8_t> cells;
-  std::vector<uint8_t> counts;
-  std::vector<int32_t> journal_cells;
-  std::vector<LineGaps> gaps;
+  SolveGrids grids;
   SearchStorage search;
+
+  // Copies of the cell grid and of the bordered neighbour counts.
+  std::vector<int8_t> cells() const { return std::vector<int8_t>(state.cells, state.cells + state.total_cells); }
+  std::vector<uint8_t> counts() const {
+    return std::vector<uint8_t>(state.neighbour_counts, state.neighbour_counts + (state.width + 2) * (state.height + 2));
+  }
 
   int index(int x, int y) const { return x + y * state.width; }
   int8_t at(int x, int y) const { return state.cells[index(x, y)]; }
@@ -93,22 +98,12 @@ void load(const std::string& text, Loaded& p) {
   ASSERT_EQ(check_color_totals(line_table, s), 0);
   ASSERT_EQ(prepare_lines(line_table, s), 0);
   order_lines(line_table, s);
-  p.cells.assign(static_cast<size_t>(s.total_cells), CELL_UNKNOWN);
-  p.counts.assign(static_cast<size_t>((s.width + 2) * (s.height + 2)), 0);
-  p.journal_cells.assign(static_cast<size_t>(s.total_cells), 0);
-  p.gaps.assign(static_cast<size_t>(p.lines()), LineGaps{});
-  s.cells = p.cells.data();
-  s.neighbour_counts = p.counts.data();
-  s.line_gaps = p.gaps.data();
+  // The grids as a run creates them: padded cells, the column mirror, the
+  // neighbour counts with the picture's edge, the gap arrays, and a journal
+  // with room for every cell.
+  p.grids.attach(s);
+  p.grids.attach_journal(s);
   s.search = &p.search;
-  s.journal.journal_cells = p.journal_cells.data();
-  const int stride = s.width + 2;
-  for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) {
-      p.counts[static_cast<size_t>((x + 1) + (y + 1) * stride)] = static_cast<uint8_t>(
-          (y == 0) + (y == s.height - 1) + (x == 0) + (x == s.width - 1));
-    }
-  }
   sync_pending_lines(s, p.lines());
 }
 
@@ -132,13 +127,14 @@ std::vector<uint8_t> recounted(const Loaded& p) {
 }
 
 int known_in_grid(const Loaded& p) {
-  return static_cast<int>(std::count_if(p.cells.begin(), p.cells.end(), [](int8_t c) { return c != CELL_UNKNOWN; }));
+  const std::vector<int8_t> cells = p.cells();
+  return static_cast<int>(std::count_if(cells.begin(), cells.end(), [](int8_t c) { return c != CELL_UNKNOWN; }));
 }
 
 // Sets cell (x, y) by hand the way a deduction does: known count and the
 // four neighbour entries.
 void set_known(Loaded& p, int x, int y, int8_t value) {
-  p.state.cells[p.index(x, y)] = value;
+  write_cell(p.state, p.index(x, y), x, y, value);
   ++p.state.known_cells;
   add_to_neighbours(p.state, p.index(x, y), +1);
 }
@@ -325,7 +321,7 @@ TEST_F(Sweep, FailureInsideATrialIsSilentAndJournalled) {
     SCOPED_TRACE(depth);
     Loaded p;
     ASSERT_NO_FATAL_FAILURE(load(BROKEN_THIRD_ROW, p));
-    const std::vector<uint8_t> initial_counts = p.counts;
+    const std::vector<uint8_t> initial_counts = p.counts();
     p.state.current_level = depth;
     testing::internal::CaptureStderr();
     const int result = sweep_lines(line_table, p.state);
@@ -344,7 +340,7 @@ TEST_F(Sweep, FailureInsideATrialIsSilentAndJournalled) {
       journal_undo_level(p.state);
       EXPECT_EQ(p.state.known_cells, 0);
       EXPECT_EQ(known_in_grid(p), 0);
-      EXPECT_EQ(p.counts, initial_counts);
+      EXPECT_EQ(p.counts(), initial_counts);
       EXPECT_TRUE(journal_empty(p));
     }
   }
@@ -367,11 +363,11 @@ TEST_F(Sweep, NothingPendingTakesNoStep) {
   p.state.option_flags = 0;
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   const int64_t steps = p.state.step_count;
-  const std::vector<int8_t> grid = p.cells;
+  const std::vector<int8_t> grid = p.cells();
   EXPECT_EQ(sweep_lines(line_table, p.state), 0);
   EXPECT_EQ(p.state.step_count, steps);
   EXPECT_EQ(p.state.level_stats[0][0], steps);
-  EXPECT_EQ(p.cells, grid);
+  EXPECT_EQ(p.cells(), grid);
 }
 
 // ---------------------------------------------------------------------------
@@ -394,7 +390,8 @@ TEST_F(Search, NoSharedColourFixesBlankWithoutASweep) {
   EXPECT_EQ(p.state.known_cells, known + 1);
   EXPECT_EQ(p.state.step_count, steps);
   EXPECT_EQ(p.state.level_stats[1][0], 0);
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_EQ(p.state.line_status[p.row_slot(1)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.column_slot(1)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PARTIAL);
@@ -410,8 +407,8 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   Loaded p;
   ASSERT_NO_FATAL_FAILURE(load(DISJOINT_COLOURS, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
-  const std::vector<int8_t> grid = p.cells;
-  const std::vector<uint8_t> counts = p.counts;
+  const std::vector<int8_t> grid = p.cells();
+  const std::vector<uint8_t> counts = p.counts();
   const int known = p.state.known_cells;
   const int64_t step = p.state.step_count + 1;
   p.state.current_level = 1;
@@ -431,7 +428,7 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   // cell first.
   std::set<int> newly_known;
   for (int c = 0; c < p.state.total_cells; ++c) {
-    if (grid[static_cast<size_t>(c)] == CELL_UNKNOWN && p.cells[static_cast<size_t>(c)] != CELL_UNKNOWN) newly_known.insert(c);
+    if (grid[static_cast<size_t>(c)] == CELL_UNKNOWN && p.cells()[static_cast<size_t>(c)] != CELL_UNKNOWN) newly_known.insert(c);
   }
   EXPECT_EQ(p.state.journal.journal_top, static_cast<int>(newly_known.size()));
   EXPECT_EQ(p.state.journal.journal_counts[1], p.state.journal.journal_top);
@@ -440,8 +437,8 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   EXPECT_EQ(std::set<int>(p.state.journal.journal_cells, p.state.journal.journal_cells + p.state.journal.journal_top), newly_known);
 
   journal_undo_level(p.state);
-  EXPECT_EQ(p.cells, grid);
-  EXPECT_EQ(p.counts, counts);
+  EXPECT_EQ(p.cells(), grid);
+  EXPECT_EQ(p.counts(), counts);
   EXPECT_EQ(p.state.known_cells, known);
   EXPECT_TRUE(journal_empty(p));
 }
@@ -470,7 +467,8 @@ TEST_F(Search, CandidatesAreSharedRowColoursOnceThenBlank) {
   EXPECT_EQ(p.state.level_stats[1][0], 2);
   EXPECT_EQ(p.state.step_count, 2);
   EXPECT_EQ(p.state.known_cells, 12);
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.column_slot(4)], LINE_PENDING);
   EXPECT_TRUE(journal_empty(p));
@@ -500,15 +498,16 @@ TEST_F(Search, OneTrialFixesOnlyWhatEverySolutionShares) {
     ASSERT_NO_FATAL_FAILURE(load(TWO_SOLUTIONS, p));
     ASSERT_NO_FATAL_FAILURE(first_sweep(p));
     ASSERT_EQ(plain(p), " r?#??\n? ? ?r\n?r?#??\n");
-    std::vector<int8_t> expected = p.cells;
+    std::vector<int8_t> expected = p.cells();
     expected[static_cast<size_t>(p.index(c.x, c.y))] = code_of(c.value);
     const int known = p.state.known_cells;
     p.state.level_limit = 1;
 
     EXPECT_EQ(try_cell(line_table, p.state, p.index(c.x, c.y)), c.result);
-    EXPECT_EQ(p.cells, expected);
+    EXPECT_EQ(p.cells(), expected);
     EXPECT_EQ(p.state.known_cells, known + (c.result == 0 ? 1 : 0));
-    EXPECT_EQ(p.counts, recounted(p));
+    EXPECT_EQ(p.counts(), recounted(p));
+    EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
     EXPECT_GT(p.state.level_stats[1][0], 0);
     EXPECT_TRUE(journal_empty(p));
     EXPECT_EQ(p.state.current_level, 0);
@@ -538,7 +537,8 @@ TEST_F(Search, TwoSurvivingColoursEndTheTrialBeforeBlank) {
   EXPECT_EQ(try_cell(line_table, p.state, p.index(2, 1)), -1);
   EXPECT_EQ(known_in_grid(p), 0);
   EXPECT_EQ(p.state.known_cells, 0);
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_TRUE(journal_empty(p));
 
   // What blank would have done.
@@ -580,17 +580,18 @@ TEST_F(Search, UndecidedPassLeavesTheDepthZeroState) {
   ASSERT_NO_FATAL_FAILURE(load(TWO_KNOTS, p));
   ASSERT_NO_FATAL_FAILURE(first_sweep(p));
   ASSERT_EQ(plain(p), " ?? \n## #\n ?? \n?  ?\n?##?\n");
-  const std::vector<int8_t> grid = p.cells;
-  const std::vector<uint8_t> counts = p.counts;
+  const std::vector<int8_t> grid = p.cells();
+  const std::vector<uint8_t> counts = p.counts();
   const int known = p.state.known_cells;
   p.state.level_limit = 1;
 
   EXPECT_EQ(search_cells(line_table, p.state), 0);
   EXPECT_EQ(p.state.level_stats[0][1], 8);
   EXPECT_EQ(p.state.level_stats[1][1], 0);
-  EXPECT_EQ(p.cells, grid);
-  EXPECT_EQ(p.counts, counts);
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.cells(), grid);
+  EXPECT_EQ(p.counts(), counts);
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_EQ(p.state.known_cells, known);
   EXPECT_TRUE(journal_empty(p));
   EXPECT_EQ(p.state.current_level, 0);
@@ -609,7 +610,8 @@ TEST_F(Search, StalledPassKeepsOnlyItsPermanentFixes) {
   // (2, 1): black fails, so blank is fixed; the sweep after it finds nothing.
   EXPECT_EQ(plain(p), "?? #  \n??  # \n   ###\n? ?  #\n?#? ##\n");
   EXPECT_EQ(p.state.known_cells, known_in_grid(p));
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_TRUE(journal_empty(p));
   EXPECT_EQ(p.state.current_level, 0);
 }
@@ -632,7 +634,8 @@ TEST_F(Search, CompletionInsideANestedTrialEndsEveryCall) {
   EXPECT_EQ(p.state.journal.journal_counts[1], 3);
   EXPECT_EQ(p.state.journal.journal_counts[2], 3);
   EXPECT_EQ(p.state.journal.journal_top, 6);
-  EXPECT_EQ(p.counts, recounted(p));
+  EXPECT_EQ(p.counts(), recounted(p));
+  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
   EXPECT_EQ(p.state.current_level, 0);
 }
 
