@@ -1,0 +1,180 @@
+// The line memo against deductions without it: short lines replayed from the
+// near table, long lines from the far table, and the far table flushed when
+// full, each step giving exactly what the same step without a memo gives.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "line/line_cache.h"
+#include "line/line_solver.h"
+#include "line_fixture.h"
+
+namespace {
+
+using kerol_test::TestGrid;
+
+// One line (row 1 or column 1 of an embedded grid) on two grids built alike:
+// `memo` deduces through a line memo, `plain` without one. Both deduce at
+// depth 1, as inside a trial, where the memo is used.
+class MemoPair {
+ public:
+  MemoPair(int8_t orientation, const std::string& clues, int length, LineCache& cache)
+      : orientation_(orientation),
+        memo_(TestGrid::embedded(orientation, clues, std::string(static_cast<size_t>(length), '?'))),
+        plain_(TestGrid::embedded(orientation, clues, std::string(static_cast<size_t>(length), '?'))) {
+    for (TestGrid* grid : {&memo_, &plain_}) {
+      std::vector<int32_t>& stack = grid == &memo_ ? memo_stack_ : plain_stack_;
+      stack.assign(static_cast<size_t>(grid->state.total_cells), 0);
+      grid->state.journal.journal_cells = stack.data();
+    }
+    memo_.state.memo = &cache;
+  }
+
+  // Makes the cells of `known` ('?' for unknown) the permanent cells of the
+  // line on both grids, as depth-0 work would leave them.
+  void set_line(const std::string& known) {
+    for (TestGrid* grid : {&memo_, &plain_}) {
+      for (size_t p = 0; p < known.size(); ++p) {
+        const int x = orientation_ == ORIENT_ROW ? static_cast<int>(p) : 1;
+        const int y = orientation_ == ORIENT_ROW ? 1 : static_cast<int>(p);
+        const int8_t old_code = grid->at(x, y);
+        const int8_t new_code = kerol_test::cell_code(known[p]);
+        if (old_code == new_code) continue;
+        grid->set(x, y, new_code);
+        const int delta = new_code == CELL_UNKNOWN ? -1 : (old_code == CELL_UNKNOWN ? 1 : 0);
+        grid->state.known_cells += delta;
+        if (delta != 0) add_to_neighbours(grid->state, x, y, delta);
+      }
+    }
+  }
+
+  // Deduces the line once on each grid, compares everything the step leaves
+  // behind, and takes the step back on both. `full` adds the whole grid, its
+  // mirror and the neighbour counts to the comparison.
+  void deduce_and_compare(bool full) {
+    for (TestGrid* grid : {&memo_, &plain_}) {
+      grid->set_all_status(LINE_PARTIAL);
+      grid->state.current_level = 1;
+    }
+    const int position = memo_.position(orientation_, 1);
+    const int memo_result = deduce_line(memo_.table(), position, memo_.state);
+    const int plain_result = deduce_line(plain_.table(), position, plain_.state);
+    EXPECT_EQ(memo_result, plain_result);
+    EXPECT_EQ(memo_.line_text(orientation_, 1), plain_.line_text(orientation_, 1));
+    EXPECT_EQ(memo_.status(orientation_, 1), plain_.status(orientation_, 1));
+    const int gap_count = memo_.line(orientation_, 1).clue_count + 1;
+    const LineGaps& memo_gaps = memo_.gaps(orientation_, 1);
+    const LineGaps& plain_gaps = plain_.gaps(orientation_, 1);
+    EXPECT_EQ(std::vector<int16_t>(memo_gaps.left_gaps, memo_gaps.left_gaps + gap_count),
+              std::vector<int16_t>(plain_gaps.left_gaps, plain_gaps.left_gaps + gap_count));
+    EXPECT_EQ(std::vector<int16_t>(memo_gaps.right_gaps, memo_gaps.right_gaps + gap_count),
+              std::vector<int16_t>(plain_gaps.right_gaps, plain_gaps.right_gaps + gap_count));
+    EXPECT_EQ(memo_.state.known_cells, plain_.state.known_cells);
+    EXPECT_EQ(memo_.state.journal.journal_top, plain_.state.journal.journal_top);
+    EXPECT_EQ(std::vector<int32_t>(memo_stack_.begin(), memo_stack_.begin() + memo_.state.journal.journal_top),
+              std::vector<int32_t>(plain_stack_.begin(), plain_stack_.begin() + plain_.state.journal.journal_top));
+    if (full) {
+      EXPECT_EQ(memo_.cells(), plain_.cells());
+      EXPECT_EQ(memo_.neighbour_counts(), plain_.neighbour_counts());
+      EXPECT_EQ(memo_.mirror_fault(), "");
+      for (int p = 0; p < memo_.line_count(); ++p) {
+        EXPECT_EQ(memo_.state.line_status[p], plain_.state.line_status[p]) << "table position " << p;
+      }
+      EXPECT_EQ(first_pending_line(memo_.state, memo_.line_count()), first_pending_line(plain_.state, plain_.line_count()));
+    }
+    for (TestGrid* grid : {&memo_, &plain_}) journal_undo_level(grid->state);
+  }
+
+ private:
+  int8_t orientation_;
+  TestGrid memo_;
+  TestGrid plain_;
+  std::vector<int32_t> memo_stack_;
+  std::vector<int32_t> plain_stack_;
+};
+
+// A line of `length` unknown cells with a black cell at `first` and at
+// `second` and, for `variant` 1 and 2, a blank cell at the first or the last
+// position.
+std::string pattern(int length, int first, int second, int variant) {
+  std::string known(static_cast<size_t>(length), '?');
+  if (variant == 1) known.front() = '.';
+  if (variant == 2) known.back() = '.';
+  known[static_cast<size_t>(first)] = '#';
+  known[static_cast<size_t>(second)] = '#';
+  return known;
+}
+
+// Every state deduced twice in a row: the first time the memo stores the
+// outcome, the second time it replays it, and both must match the plain
+// deduction cell for cell, gap for gap.
+TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
+  reset_run_state();
+
+  // Short lines: the outcome fits a near-table entry.
+  for (const int8_t orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
+    SCOPED_TRACE(orientation == ORIENT_ROW ? "short row" : "short column");
+    const LineCachePtr cache = make_line_cache();
+    MemoPair pair(orientation, "2 r3 1", 20, *cache);
+    std::set<std::string> states;
+    for (int variant = 0; variant < 3; ++variant) {
+      for (int first = 0; first < 20; ++first) {
+        for (int second = first; second < 20; second += 3) {
+          const std::string known = pattern(20, first, second, variant);
+          if (!states.insert(known).second) continue;
+          pair.set_line(known);
+          pair.deduce_and_compare(true);  // stored
+          pair.deduce_and_compare(true);  // replayed
+        }
+      }
+    }
+    EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
+    EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
+  }
+
+  // A column of 300 cells: every outcome is longer than a near entry holds,
+  // so it goes to the far table, until that is full and is flushed.
+  SCOPED_TRACE("long column");
+  const LineCachePtr cache = make_line_cache();
+  MemoPair pair(ORIENT_COLUMN, "2 190 3", 300, *cache);
+  const std::string first_state = pattern(300, 4, 4, 0);
+  uint64_t states = 0;
+  int after_flush = -1;  // states deduced since the first flush
+  for (int variant = 0; variant < 3 && after_flush < 50; ++variant) {
+    for (int distance = 0; distance < 190 && after_flush < 50; ++distance) {
+      for (int first = 4; first + distance < 294 && after_flush < 50; ++first) {
+        pair.set_line(pattern(300, first, first + distance, variant));
+        const bool full = states % 101 == 0 || after_flush >= 0;
+        pair.deduce_and_compare(full);
+        pair.deduce_and_compare(full);
+        ++states;
+        if (states == 1) {
+          EXPECT_EQ(line_cache_stats(*cache).hits, 1u);
+        }
+        if (after_flush >= 0) {
+          ++after_flush;
+        } else if (line_cache_stats(*cache).flushes > 0) {
+          after_flush = 0;
+        }
+      }
+    }
+  }
+  ASSERT_GE(after_flush, 0) << "the far table was never flushed";
+  EXPECT_EQ(line_cache_stats(*cache).flushes, 1u);
+  EXPECT_EQ(line_cache_stats(*cache).hits, states);
+
+  // The first state went with the flush: deduced again, it is built anew
+  // (no hit), stored again, and then replayed.
+  const uint64_t hits = line_cache_stats(*cache).hits;
+  pair.set_line(first_state);
+  pair.deduce_and_compare(true);
+  EXPECT_EQ(line_cache_stats(*cache).hits, hits);
+  pair.deduce_and_compare(true);
+  EXPECT_EQ(line_cache_stats(*cache).hits, hits + 1);
+}
+
+}  // namespace
