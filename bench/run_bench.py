@@ -51,6 +51,8 @@ DEFAULT_FOLDERS = [REPO_ROOT.parent / "shared" / "corpus" / "real",
                    REPO_ROOT.parent / "shared" / "corpus" / "generated"]
 EXAMPLES_FOLDER = REPO_ROOT / "examples"   # used when the shared corpus is absent
 DEFAULT_PEER = REPO_ROOT.parent / "shared" / "bench" / "peer-cpu.csv"
+DEFAULT_KEROLKIT = REPO_ROOT / "build" / "release" / "src" / "kerolkit"
+DEFAULT_PEER_CHECK = REPO_ROOT.parent / "shared" / "bench" / "peer-check.csv"
 BUILD_HINT = ("build it with:  cmake --preset release && "
               "cmake --build --preset release   (or pass --kerol PATH)")
 
@@ -431,6 +433,14 @@ def parse_args(argv):
     p.add_argument("--no-peer", action="store_true", help="leave out the peer columns")
     p.add_argument("--ab", type=Path, metavar="OTHER_KEROL",
                    help="A/B mode: compare OTHER_KEROL (B) against --kerol (A)")
+    p.add_argument("--check", action="store_true",
+                   help="check mode: time 'kerolkit check' per puzzle, beside the peer's verdict "
+                        "and CPU time from --check-peer")
+    p.add_argument("--kerolkit", type=Path, default=DEFAULT_KEROLKIT, metavar="PATH",
+                   help="kerolkit binary for --check (default: build/release/src/kerolkit)")
+    p.add_argument("--check-peer", type=Path, default=DEFAULT_PEER_CHECK, metavar="CSV",
+                   help="CSV of puzzle,verdict,cpu_s for --check (default: "
+                        "../shared/bench/peer-check.csv, when present)")
     args = p.parse_args(argv)
     if not 0 <= args.level <= 9:
         p.error("--level must be 0 to 9")
@@ -790,8 +800,101 @@ def run_ab(args, puzzles, runner):
 # ---------------------------------------------------------------------------
 
 
+# ---------------------------------------------------------------------------
+# Check mode: kerolkit's uniqueness check against the peer's verdicts and times
+
+# The peer's verdict words in ours.
+PEER_VERDICTS = {"trivial unique logical": "line", "unique logical": "line", "unique": "unique",
+                 "multiple": "multiple", "contradiction": "none"}
+
+
+def peer_verdict(text):
+    """Our verdict for the peer's, or None where it did not decide."""
+    if text.startswith("unique depth-"):
+        return "unique"
+    return PEER_VERDICTS.get(text)
+
+
+def load_peer_check(path):
+    """puzzle name -> (peer verdict text, CPU seconds or None)."""
+    peer = {}
+    with open(path, newline="") as f:
+        for row in csv.reader(line for line in f if line.strip() and not line.startswith("#")):
+            if not row or row[0].strip() == "puzzle":
+                continue
+            verdict = row[1].strip() if len(row) > 1 else ""
+            cpu = row[2].strip() if len(row) > 2 else ""
+            peer[row[0].strip()] = (verdict, float(cpu) if cpu else None)
+    return peer
+
+
+def run_check_mode(args, puzzles):
+    peer = load_peer_check(args.check_peer) if args.check_peer.is_file() and not args.no_peer else {}
+    table = Table([("puzzle", 44, "<"), ("verdict", 9, "<"), ("peer verdict", 22, "<"), ("agree", 6, "<"),
+                   ("cpu_s", 9, ">"), ("peer_cpu_s", 10, ">"), ("ratio", 8, ">")])
+    table.header()
+    csv_out = CsvOut(args.csv, ["puzzle", "verdict", "peer_verdict", "agree", "cpu_s", "peer_cpu_s",
+                                "ratio"]) if args.csv else None
+    ratios, slower, timeouts, disagree, crashed = [], [], [], [], []
+    for puzzle in puzzles:
+        name = puzzle.stem
+        cpus, verdict = [], "?"
+        for _ in range(args.runs):
+            result = run_child([str(args.kerolkit), "check", "-j", "1", str(puzzle)], args.timeout)
+            if result.timed_out:
+                verdict = "killed"
+                break
+            fields = result.stdout.decode(errors="replace").rstrip("\n").split("\t")
+            verdict = fields[1] if len(fields) > 1 else "?"
+            if result.exit_code not in (0, 1, 2) or verdict == "?":
+                crashed.append(name)
+                break
+            cpus.append(result.cpu_s)
+            if verdict == "timeout":
+                break
+        cpu = statistics.median(cpus) if cpus else None
+        peer_text, peer_cpu = peer.get(name, ("", None))
+        expected = peer_verdict(peer_text)
+        agree = "" if expected is None else ("yes" if expected == verdict else "NO")
+        if agree == "NO":
+            disagree.append(name)
+        if verdict in ("timeout", "killed"):
+            timeouts.append(name)
+        ratio = cpu / peer_cpu if cpu is not None and peer_cpu and expected is not None else None
+        if ratio is not None:
+            ratios.append((ratio, name))
+            if ratio > 1:
+                slower.append((ratio, name))
+        row = [name, verdict, peer_text or "-", agree or "-", fmt_s(cpu), fmt_s(peer_cpu), fmt_ratio(ratio)]
+        table.row(row)
+        if csv_out:
+            csv_out.row([name, verdict, peer_text, agree, csv_s(cpu), csv_s(peer_cpu),
+                         "" if ratio is None else f"{ratio:.4f}"])
+    table.rule()
+    if csv_out:
+        csv_out.close()
+    decided = sum(1 for p in puzzles if peer_verdict(peer.get(p.stem, ("", None))[0]) is not None)
+    print(f"verdicts: {decided - len(disagree)} of {decided} puzzles the peer decided agree"
+          + (f"; differ: {', '.join(disagree)}" if disagree else ""))
+    if ratios:
+        print(f"CPU against the peer: geometric mean of ratios {geomean([r for r, _ in ratios]):.3f} "
+              f"over {len(ratios)} puzzles")
+        worst = sorted(ratios, reverse=True)[:5]
+        print("worst five: " + ", ".join(f"{n} {r:.2f}" for r, n in worst))
+        print(f"slower than the peer on {len(slower)} puzzles"
+              + (": " + ", ".join(n for _, n in sorted(slower, reverse=True)) if slower else ""))
+    print("timeouts: " + (", ".join(timeouts) if timeouts else "none"))
+    return 1 if disagree or crashed else 0
+
+
 def main(argv):
     args = parse_args(argv)
+    if args.check:
+        check_binary(args.kerolkit, "kerolkit")
+        folders = args.folders or [f for f in DEFAULT_FOLDERS if f.is_dir()]
+        if not folders:
+            die("no puzzle folders given, and the shared corpus is not present")
+        return run_check_mode(args, collect_puzzles(folders))
     check_binary(args.kerol, "kerol")
     if args.ab:
         check_binary(args.ab, "the B binary (--ab)")

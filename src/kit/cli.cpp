@@ -26,19 +26,33 @@ const std::vector<Verb> verb_table = {
      "  -o, --output OUT  write to OUT instead of standard output ('-': standard output);\n"
      "                  OUT is replaced only once the whole puzzle is written\n",
      run_convert},
-    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--cell N] [-l LEVEL] [-o OUT] INPUT",
-     "solve a puzzle with kerol's solver and draw the picture",
+    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--cell N] [--kerol-level N] [-o OUT] INPUT",
+     "solve a puzzle and draw the picture (the first of several solutions, with the cells\n"
+     "      where the second differs drawn as '?')",
      "  --ansi          coloured text for a terminal (the default on a terminal)\n"
      "  --html          one standalone HTML page with the clues around the grid\n"
      "  --svg           an SVG picture\n"
      "  --png           a PNG picture\n"
      "  --clues         with --ansi: print the clues beside and above the grid\n"
      "  --cell N        pixels per cell for --svg and --png, 1 to 100 (default 16)\n"
-     "  -l, --level LEVEL  deepest trial level of the search, 0 to 9 (default 9)\n"
-     "  --kerol-level N    the same as --level\n"
+     "  --kerol-level N    solve with kerol's own solver, trial levels up to N (0 to 9)\n"
+     "  -l, --level N      the same as --kerol-level\n"
      "  --from FORMAT, --index N   as for convert\n"
      "  -o, --output OUT   write to OUT instead of standard output\n",
      run_show},
+    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] INPUT...",
+     "count each puzzle's solutions and tell whether line logic alone finds the picture",
+     "  prints one line per INPUT, in order: INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
+     "  VERDICT: line (one solution, found by line logic alone), unique (one solution,\n"
+     "  search needed), multiple, none, timeout, error (the message on standard error)\n"
+     "  -j, --jobs N     check N inputs at once (default: every CPU this process may use)\n"
+     "  --max K          count solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
+     "  --timeout S      give up on an input after S seconds (default: no limit)\n"
+     "  --json           one JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
+     "  --solutions      also print the solutions found and the cells where the first two differ\n"
+     "  --from FORMAT, --index N   as for convert\n"
+     "  exit status: 0 every input line or unique, 1 any multiple, none or timeout, 2 any error\n",
+     run_check},
     {"help", "help [VERB]", "describe every verb, or one verb and its options", "", run_help},
 };
 // clang-format on

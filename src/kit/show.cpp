@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/check.h"
 #include "kit/colours.h"
 #include "kit/io.h"
 #include "kit/kerol_bridge.h"
@@ -48,6 +49,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     program_message(messages, "show: choose one of --ansi, --html, --svg and --png");
     return EXIT_REFUSED;
   }
+  // kerol's own solver only when a trial level asks for it.
+  const bool with_kerol = parsed.has("level") || parsed.has("kerol-level");
   int level = KEROL_DEFAULT_LEVEL;
   for (const char* name : {"level", "kerol-level"}) {
     if (parsed.has(name) && parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
@@ -75,7 +78,25 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
                                                    "'; it is drawn as " + drawn);
   }
   KerolSolve solved;
-  if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
+  int differing = 0;  // cells where the first two solutions differ, drawn open
+  if (with_kerol) {
+    if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
+  } else {
+    SolverPuzzle solver_puzzle;
+    if (to_solver_puzzle(puzzle, solver_puzzle, messages) < 0) return EXIT_REFUSED;
+    const SolveResult result = solve_puzzle(solver_puzzle, SolveLimits{});
+    solved.contradiction = result.verdict == Verdict::none;
+    solved.complete = !result.grids.empty();
+    if (solved.complete) solved.cells = palette_cells(result.grids[0]);
+    if (result.grids.size() > 1) {
+      for (size_t i = 0; i < solved.cells.size(); ++i) {
+        if (result.grids[0][i] != result.grids[1][i]) {
+          solved.cells[i] = -1;
+          ++differing;
+        }
+      }
+    }
+  }
   if (solved.contradiction) {
     error(messages, 0, "the clues contradict each other: the puzzle has no solution");
     return EXIT_UNFINISHED;
@@ -101,6 +122,11 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     }
   }
   if (write_file(output, bytes, messages) < 0) return EXIT_REFUSED;
+  if (differing > 0) {
+    note(messages, "the puzzle has more than one solution; this is the first, with the " + std::to_string(differing) +
+                       " cells where the second differs drawn as '?'");
+    return EXIT_UNFINISHED;
+  }
   if (!solved.complete) {
     int open = 0;
     for (int c : solved.cells) open += c < 0 ? 1 : 0;

@@ -1,0 +1,297 @@
+// The check verb: how many solutions each puzzle has, and whether line logic
+// alone finds the picture. Inputs are solved on several threads; results are
+// printed in input order as soon as all earlier ones are done.
+#include "kit/check.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "kit/formats.h"
+#include "kit/render.h"
+#include "kit/verbs.h"
+
+namespace kit {
+
+int to_solver_puzzle(const Puzzle& puzzle, SolverPuzzle& out, Messages& messages) {
+  const int colours = static_cast<int>(puzzle.palette.size()) - 1;
+  if (colours > SOLVER_MAX_COLOURS) {
+    return error(messages, 0, "the puzzle has " + std::to_string(colours) + " colours; the solver takes at most " +
+                                  std::to_string(SOLVER_MAX_COLOURS));
+  }
+  out = SolverPuzzle{};
+  out.width = puzzle.width;
+  out.height = puzzle.height;
+  out.colours = colours < 1 ? 1 : colours;
+  auto convert = [](const std::vector<Line>& lines, std::vector<std::vector<SolverRun>>& into) {
+    into.reserve(lines.size());
+    for (const Line& line : lines) {
+      std::vector<SolverRun> runs;
+      runs.reserve(line.size());
+      for (const Run& run : line) runs.push_back({run.color, run.length});
+      into.push_back(std::move(runs));
+    }
+  };
+  convert(puzzle.rows, out.rows);
+  convert(puzzle.columns, out.columns);
+  const std::string problem = solver_puzzle_problem(out);
+  if (!problem.empty()) return error(messages, 0, problem);
+  return 0;
+}
+
+std::vector<int> palette_cells(const std::vector<uint8_t>& grid) { return std::vector<int>(grid.begin(), grid.end()); }
+
+namespace {
+
+// The outcome for one input.
+struct Checked {
+  bool error = false;
+  Puzzle puzzle;        // kept for --solutions
+  SolveResult result;
+  std::string messages;  // what reading it reported
+};
+
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+// "0.25", "3" or "1e3" seconds above zero; -1 after a message.
+int parse_seconds(const std::string& text, double& seconds, Messages& messages) {
+  char* end = nullptr;
+  const double value = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+  if (text.empty() || end == nullptr || *end != '\0' || !(value > 0) || value > 1e9) {
+    program_message(messages, "check: --timeout takes a number of seconds above 0, not '" + text + "'");
+    return -1;
+  }
+  seconds = value;
+  return 0;
+}
+
+std::string seconds_text(double seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3f", seconds);
+  return buffer;
+}
+
+// The solutions found: "1", or "2+" when the search stopped at its limit.
+std::string solutions_text(const SolveResult& result) {
+  std::string text = std::to_string(result.solutions);
+  if (result.verdict == Verdict::multiple && !result.complete) text += "+";
+  return text;
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The cells (x, y), from 0, in which the first two solutions differ.
+std::vector<std::pair<int, int>> differing_cells(const Checked& checked) {
+  std::vector<std::pair<int, int>> cells;
+  const auto& grids = checked.result.grids;
+  if (grids.size() < 2) return cells;
+  const int width = checked.puzzle.width;
+  for (size_t i = 0; i < grids[0].size(); ++i) {
+    if (grids[0][i] != grids[1][i]) cells.emplace_back(static_cast<int>(i) % width, static_cast<int>(i) / width);
+  }
+  return cells;
+}
+
+// The rows of a solution as text, two columns per cell.
+std::vector<std::string> solution_rows(const Checked& checked, const std::vector<uint8_t>& grid) {
+  TextOptions plain;
+  plain.colours = TextColours::none;
+  const std::string text = render_text(checked.puzzle, palette_cells(grid), plain);
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    rows.push_back(text.substr(start, end - start));
+  }
+  return rows;
+}
+
+std::string report_line(const std::string& path, const Checked& checked, bool json, bool solutions) {
+  std::string out;
+  if (json) {
+    if (checked.error) return "{\"path\": " + json_string(path) + ", \"verdict\": \"error\"}\n";
+    const SolveResult& r = checked.result;
+    out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
+          "\", \"solutions\": " + std::to_string(r.solutions) +
+          ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
+          ", \"seconds\": " + seconds_text(r.seconds);
+    if (solutions) {
+      out += ", \"grids\": [";
+      for (size_t g = 0; g < r.grids.size(); ++g) {
+        out += g == 0 ? "[" : ", [";
+        const std::vector<std::string> rows = solution_rows(checked, r.grids[g]);
+        for (size_t y = 0; y < rows.size(); ++y) out += (y == 0 ? "" : ", ") + json_string(rows[y]);
+        out += "]";
+      }
+      out += "], \"differ\": [";
+      const auto cells = differing_cells(checked);
+      for (size_t i = 0; i < cells.size(); ++i) {
+        out += (i == 0 ? "[" : ", [") + std::to_string(cells[i].first + 1) + ", " +
+               std::to_string(cells[i].second + 1) + "]";
+      }
+      out += "]";
+    }
+    return out + "}\n";
+  }
+  if (checked.error) return path + "\terror\t-\n";
+  const SolveResult& r = checked.result;
+  out = path + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
+        " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) + "\n";
+  if (solutions) {
+    for (size_t g = 0; g < r.grids.size(); ++g) {
+      out += "solution " + std::to_string(g + 1) + ":\n";
+      for (const std::string& row : solution_rows(checked, r.grids[g])) out += row + "\n";
+    }
+    const auto cells = differing_cells(checked);
+    if (!cells.empty()) {
+      out += "solutions 1 and 2 differ in " + std::to_string(cells.size()) + " cells (column,row):";
+      for (const auto& [x, y] : cells) out += " " + std::to_string(x + 1) + "," + std::to_string(y + 1);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// Reading goes through kerol's reader for kerol files, which keeps its
+// tables in globals: one input is read at a time.
+std::mutex reading;
+
+Checked check_one(const std::string& path, const ReadOptions& options, const SolveLimits& limits) {
+  Checked checked;
+  Messages messages;
+  messages.input_name = path;
+  SolverPuzzle solver_puzzle;
+  {
+    std::lock_guard<std::mutex> lock(reading);
+    checked.error = load_puzzle(path, options, checked.puzzle, messages) < 0;
+  }
+  if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
+  if (!checked.error) checked.result = solve_puzzle(solver_puzzle, limits);
+  checked.messages = messages.text;
+  return checked;
+}
+
+}  // namespace
+
+int run_check(const std::vector<std::string>& args, Messages& messages) {
+  const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
+                                       {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
+                                       {"index", 0, true}};
+  ParsedArgs parsed;
+  if (parse_args("check", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
+  ReadOptions options;
+  if (read_options("check", parsed, options, messages) < 0) return EXIT_REFUSED;
+  int jobs = usable_cpus();
+  if (parsed.has("jobs") && parse_count("check", "jobs", parsed.value("jobs"), 1, 1024, jobs, messages) < 0) {
+    return EXIT_REFUSED;
+  }
+  int max = 2;
+  if (parsed.has("max") && parse_count("check", "max", parsed.value("max"), 2, 100000000, max, messages) < 0) {
+    return EXIT_REFUSED;
+  }
+  SolveLimits limits;
+  limits.max_solutions = max;
+  const bool json = parsed.has("json");
+  const bool show_solutions = parsed.has("solutions");
+  limits.keep_solutions = show_solutions ? max : 2;
+  if (parsed.has("timeout") && parse_seconds(parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
+    return EXIT_REFUSED;
+  }
+  const std::vector<std::string>& inputs = parsed.operands;
+  if (inputs.empty()) {
+    program_message(messages, "check: no INPUT given; 'kerolkit help check' shows the usage");
+    return EXIT_REFUSED;
+  }
+
+  const size_t total = inputs.size();
+  std::vector<Checked> checked(total);
+  std::vector<uint8_t> done(total, 0);
+  std::mutex lock;
+  std::condition_variable finished;
+  size_t done_count = 0;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < total;) {
+      Checked one = check_one(inputs[i], options, limits);
+      std::lock_guard<std::mutex> guard(lock);
+      checked[i] = std::move(one);
+      done[i] = 1;
+      ++done_count;
+      finished.notify_one();
+    }
+  };
+  const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), total);
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+
+  const bool progress = total > 1 && isatty(STDERR_FILENO);
+  const auto started = std::chrono::steady_clock::now();
+  int status = EXIT_DONE;
+  size_t printed = 0;
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    while (printed < total) {
+      finished.wait_for(guard, std::chrono::milliseconds(200));
+      std::string out;
+      for (; printed < total && done[printed]; ++printed) {
+        const Checked& c = checked[printed];
+        out += report_line(inputs[printed], c, json, show_solutions);
+        messages.text += c.messages;
+        if (c.error) {
+          status = EXIT_REFUSED;
+        } else if (c.result.verdict != Verdict::line && c.result.verdict != Verdict::unique && status == EXIT_DONE) {
+          status = EXIT_UNFINISHED;
+        }
+        checked[printed] = Checked{};  // the grids are no longer needed
+      }
+      if (progress) std::fputs("\r\033[K", stderr);
+      std::fputs(out.c_str(), stdout);
+      std::fflush(stdout);
+      if (progress && printed < total) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::string line = "checked " + std::to_string(done_count) + "/" + std::to_string(total) + ", " +
+                           seconds_text(elapsed) + " s";
+        if (done_count > 0) {
+          const double left = elapsed / static_cast<double>(done_count) * static_cast<double>(total - done_count);
+          line += ", about " + seconds_text(left) + " s left";
+        }
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+      }
+    }
+  }
+  for (std::thread& thread : pool) thread.join();
+  return status;
+}
+
+}  // namespace kit

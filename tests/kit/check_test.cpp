@@ -1,0 +1,130 @@
+// The check verb through the command line: a verdict per kind of puzzle with
+// its exit status, solution counts up to --max, JSON and --solutions output,
+// input order on several threads, and refused options.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_support.h"
+
+namespace {
+
+using kit_test::run_kerolkit;
+
+// Small puzzles in kerol's format, one per verdict.
+struct CheckCase {
+  const char* name;
+  const char* clues;
+  const char* verdict;
+  const char* detail;  // start of the detail column
+  int status;
+};
+
+const CheckCase check_cases[] = {
+    // A cross: line logic settles every cell.
+    {"line", "1\n3\n1\n:\n1\n3\n1\n", "line", "solutions=1 nodes=0 ", 0},
+    // One picture, but line logic alone leaves cells open.
+    {"unique", "1 1\n2\n2\n1\n1 1 1\n:\n1\n1\n1 1\n3\n2 1\n", "unique", "solutions=1 ", 0},
+    // One black cell per row and column of a 3 x 3 grid: six pictures.
+    {"multiple", "1\n1\n1\n:\n1\n1\n1\n", "multiple", "solutions=2+ ", 1},
+    // Equal totals, but no picture: the row '2' leaves no room for the
+    // columns '1 1'.
+    {"none", "1\n1 1\n2\n:\n1 1\n1 1\n1\n", "none", "solutions=0 ", 1},
+};
+
+TEST(KitCheck, VerdictAndStatusPerKindOfPuzzle) {
+  const std::string dir = kit_test::scratch_dir();
+  for (const CheckCase& c : check_cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".txt";
+    kit_test::write_text(path, c.clues);
+    const kit_test::RunResult run = run_kerolkit({"check", path});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    const std::string start = path + "\t" + c.verdict + "\t" + c.detail;
+    EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+  }
+}
+
+TEST(KitCheck, MaxCountsEverySolution) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/perm.txt";
+  kit_test::write_text(path, "1\n1\n1\n1\n:\n1\n1\n1\n1\n");
+  const kit_test::RunResult all = run_kerolkit({"check", "--max", "1000", path});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out.rfind(path + "\tmultiple\tsolutions=24 ", 0), 0u) << all.out;
+  const kit_test::RunResult some = run_kerolkit({"check", "--max", "5", path});
+  EXPECT_EQ(some.out.rfind(path + "\tmultiple\tsolutions=5+ ", 0), 0u) << some.out;
+}
+
+TEST(KitCheck, JsonAndSolutions) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/two.txt";
+  // Two pictures: the diagonal and the anti-diagonal.
+  kit_test::write_text(path, "1\n1\n:\n1\n1\n");
+  const kit_test::RunResult json = run_kerolkit({"check", "--json", path});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out.rfind("{\"path\": \"" + path + "\", \"verdict\": \"multiple\", \"solutions\": 2, "
+                           "\"complete\": false, \"nodes\": ", 0), 0u)
+      << json.out;
+  const kit_test::RunResult shown = run_kerolkit({"check", "--solutions", path});
+  const std::string expected_tail =
+      "solution 1:\n"
+      "##. \n"
+      ". ##\n"
+      "solution 2:\n"
+      ". ##\n"
+      "##. \n"
+      "solutions 1 and 2 differ in 4 cells (column,row): 1,1 2,1 1,2 2,2\n";
+  ASSERT_GE(shown.out.size(), expected_tail.size());
+  const size_t first_newline = shown.out.find('\n');
+  EXPECT_EQ(shown.out.substr(first_newline + 1), expected_tail);
+}
+
+TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
+  const std::string dir = kit_test::scratch_dir();
+  std::vector<std::string> args = {"check", "-j", "4"};
+  std::string expected;
+  for (int i = 0; i < 24; ++i) {
+    const CheckCase& c = check_cases[i % 4];
+    const std::string path = dir + "/p" + std::to_string(i) + ".txt";
+    kit_test::write_text(path, c.clues);
+    args.push_back(path);
+    expected += path + "\t" + c.verdict + "\n";
+  }
+  args.push_back(dir + "/missing.txt");
+  expected += dir + "/missing.txt\terror\n";
+  const kit_test::RunResult run = run_kerolkit(args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("missing.txt"), std::string::npos);
+  // Path and verdict of every line, in input order.
+  std::string seen;
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.out.substr(start, end - start);
+    const size_t second_tab = line.find('\t', line.find('\t') + 1);
+    seen += line.substr(0, second_tab) + "\n";
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(KitCheck, RefusedOptions) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"check"},
+      {"check", "--max", "1", "x"},
+      {"check", "--timeout", "0", "x"},
+      {"check", "--timeout", "soon", "x"},
+      {"check", "-j", "0", "x"},
+  };
+  for (const auto& args : commands) {
+    const kit_test::RunResult run = run_kerolkit(args);
+    EXPECT_EQ(run.status, 2) << args.size();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("kerolkit: check: ", 0), 0u) << run.err;
+  }
+}
+
+}  // namespace
