@@ -127,8 +127,14 @@ TEST(KitShow, Outcomes) {
       {"unknown_names", "color: x=bluish\nx1 z1\n:\nx1\nz1\n/\n", {}, 0, "xxzz\n",
        "kerolkit: -: warning: colour 'x' has the unknown name 'bluish'; it is drawn as #e6194b\n"
        "kerolkit: -: warning: colour 'z' has no name; it is drawn as #3cb44b\n"},
-      {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 2, "",
-       "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
+      {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 0, ". . \n####\n", ""},
+      {"empty_line_kerol", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non", "--kerol-level", "9"}, 2,
+       "", "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
+      {"two_solutions", "1\n1\n:\n1\n1\n/\n", {}, 1, "? ? \n? ? \n",
+       "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 4 cells where the "
+       "second differs drawn as '?'\n"},
+      {"no_solution", "1\n1 1\n2\n:\n1 1\n1 1\n1\n/\n", {}, 1, "",
+       "kerolkit: -: the clues contradict each other: the puzzle has no solution\n"},
   };
   for (const ShowCase& c : cases) {
     SCOPED_TRACE(c.name);
