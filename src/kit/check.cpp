@@ -252,7 +252,11 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   };
   const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), total);
   std::vector<std::thread> pool;
-  for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  if (total == 1) {
+    work();  // a single input needs no thread of its own
+  } else {
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  }
 
   const bool progress = total > 1 && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
@@ -274,7 +278,13 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         }
         checked[printed] = Checked{};  // the grids are no longer needed
       }
-      if (progress) std::fputs("\r\033[K", stderr);
+      // A worker reading a kerol file has standard error redirected for the
+      // time being; the progress line waits until it is back.
+      std::unique_lock<std::mutex> no_reading(reading, std::defer_lock);
+      if (progress) {
+        no_reading.lock();
+        std::fputs("\r\033[K", stderr);
+      }
       std::fputs(out.c_str(), stdout);
       std::fflush(stdout);
       if (progress && printed < total) {

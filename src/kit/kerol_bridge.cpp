@@ -1,5 +1,6 @@
 #include "kit/kerol_bridge.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "driver/run.h"
@@ -30,7 +32,10 @@ class CapturedErrors {
  public:
   CapturedErrors() {
     std::fflush(stderr);
-    file_ = std::tmpfile();
+    // An anonymous memory file: no file system work for each read.
+    const int fd = ::memfd_create("kerolkit-stderr", MFD_CLOEXEC);
+    file_ = fd >= 0 ? ::fdopen(fd, "w+") : std::tmpfile();
+    if (file_ == nullptr && fd >= 0) ::close(fd);
     saved_ = file_ != nullptr ? ::dup(STDERR_FILENO) : -1;
     if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
   }
@@ -112,8 +117,25 @@ void read_comments(const std::string& bytes, Puzzle& puzzle) {
   }
 }
 
+// kerol's globals (colour names, option values, its line table) as a reset
+// leaves them, which is also how the program starts. Each use of kerol's
+// code begins with a reset unless nothing has run since the start: that
+// reset would touch every page of the line table, a good part of a small
+// run's time.
+bool kerol_state_fresh = true;
+
+void make_kerol_state_fresh() {
+  if (!kerol_state_fresh) reset_run_state();
+  kerol_state_fresh = false;  // whatever runs next may change the globals
+}
+
 // Opens `bytes` as a stream kerol's reader can take.
 std::FILE* open_bytes(const std::string& bytes) {
+  // The bytes stay in `bytes`, which outlives the stream.
+  if (!bytes.empty()) {
+    std::FILE* memory = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+    if (memory != nullptr) return memory;
+  }
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return nullptr;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
@@ -166,11 +188,15 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
   std::FILE* input = open_bytes(bytes);
   if (input == nullptr) return error(messages, 0, "cannot make a temporary copy of the input");
-  reset_run_state();
+  make_kerol_state_fresh();
   int32_t counts[2] = {0, 0};
   CapturedErrors captured;
-  std::vector<LineRecord> table(LINE_TABLE_SIZE);  // zeroed, as kerol's own table starts
-  const int rc = read_puzzle(input, table.data(), counts);
+  // Zeroed, as kerol's own table starts; calloc leaves the pages the reader
+  // never writes untouched.
+  const std::unique_ptr<LineRecord, decltype(&std::free)> table(
+      static_cast<LineRecord*>(std::calloc(LINE_TABLE_SIZE, sizeof(LineRecord))), &std::free);
+  if (table == nullptr) throw std::bad_alloc();
+  const int rc = read_puzzle(input, table.get(), counts);
   std::fclose(input);
   std::string said = captured.finish();
   if (contains(said, LONG_NAME_TEXT)) {
@@ -203,7 +229,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle.rows.resize(static_cast<size_t>(puzzle.height));
   puzzle.columns.resize(static_cast<size_t>(puzzle.width));
   for (int i = 0; i < puzzle.height + puzzle.width; ++i) {
-    const LineRecord& record = table[static_cast<size_t>(i)];
+    const LineRecord& record = table.get()[i];
     Line& line = record.orientation == ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
                                                   : puzzle.columns[static_cast<size_t>(record.index)];
     for (int k = 0; k < record.clue_count; ++k) {
@@ -225,9 +251,8 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   state.height = static_cast<int16_t>(puzzle.height);
   state.total_cells = puzzle.width * puzzle.height;
   CapturedErrors checks;
-  const bool accepted = check_color_totals(table.data(), state) == 0 && prepare_lines(table.data(), state) == 0;
+  const bool accepted = check_color_totals(table.get(), state) == 0 && prepare_lines(table.get(), state) == 0;
   checks.finish();
-  reset_run_state();
   if (check_puzzle(puzzle, messages) < 0) return -1;
   if (!accepted) return error(messages, 0, "kerol refuses these clues");
   return 0;
@@ -253,6 +278,7 @@ std::string kerol_cannot_take(const Puzzle& puzzle) {
 int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& messages) {
   const std::string reason = kerol_cannot_take(puzzle);
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
+  make_kerol_state_fresh();
   const std::vector<int8_t> codes = kerol_codes(puzzle);
   SolveState state{};
   state.width = static_cast<int16_t>(puzzle.width);
