@@ -63,6 +63,10 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   }
   if (one_input("show", parsed, messages) < 0) return EXIT_REFUSED;
   const std::string output = parsed.value("output", "-");
+  if (picture == Picture::png && is_terminal_output(output)) {
+    program_message(messages, "show: --png writes binary data; give -o FILE or send it into a pipe");
+    return EXIT_REFUSED;
+  }
 
   Puzzle puzzle;
   if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;

@@ -25,7 +25,9 @@ bool equal_ignoring_case(const std::string& a, const std::string& b);
 // text about to be parsed as XML).
 std::string decode_entities(const std::string& text, bool keep_xml_five);
 
-// Escapes & < > and " for XML text and attribute values.
+// Escapes & < > and " for XML text and attribute values; control characters
+// XML cannot hold (all below 0x20 but tab, newline and carriage return)
+// become '?'.
 std::string xml_escape(const std::string& text);
 
 // A whole decimal number of at most 9 digits, or -1.

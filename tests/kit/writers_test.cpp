@@ -85,6 +85,20 @@ TEST(KitWriters, XmlAndNon) {
   EXPECT_EQ(messages.text, "");
 }
 
+// Text with control characters (a .non title may hold any byte) still makes
+// XML that reads back.
+TEST(KitWriters, XmlTextWithControlCharacters) {
+  kit::Puzzle puzzle = picture({"#"});
+  puzzle.title = std::string("a\x01" "b\0c", 5);
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
+  EXPECT_NE(out.find("<title>a?b?c</title>"), std::string::npos);
+  kit::Puzzle back;
+  EXPECT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text;
+  EXPECT_EQ(back.title, "a?b?c");
+}
+
 struct RefusalCase {
   const char* name;
   kit::Puzzle puzzle;
