@@ -94,6 +94,33 @@ TEST(KitCorpus, KerolFilesSurviveXml) {
   EXPECT_GT(files, 0);
 }
 
+// The project's own example puzzles: kerol -> XML -> kerol keeps every clue
+// and color: line; the black-and-white ones also survive .non.
+TEST(KitRoundTrip, ExamplesSurviveXmlAndNon) {
+  const std::string dir = std::string(KEROL_SOURCE_DIR) + "/examples/";
+  const std::string scratch = kit_test::scratch_dir();
+  const std::vector<std::string> names = kit_test::files_with_suffix(dir, ".txt");
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> original = clue_lines(read_text(dir + name), true);
+    std::string said;
+    const std::string xml = convert(dir + name, kit::Format::kerol, "xml", said);
+    ASSERT_FALSE(xml.empty()) << said;
+    kit_test::write_text(scratch + "/puzzle.xml", xml);
+    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.xml", kit::Format::xml, "kerol", said), true), original) << said;
+
+    kit::Messages messages = kit_test::test_messages();
+    kit::Puzzle puzzle;
+    ASSERT_EQ(kit::read_kerol(read_text(dir + name), puzzle, messages), 0);
+    if (puzzle.palette.size() > 2) continue;  // .non holds black and white only
+    std::string non;
+    ASSERT_EQ(kit::write_non(puzzle, non, messages), 0) << messages.text;
+    kit_test::write_text(scratch + "/puzzle.non", non);
+    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.non", kit::Format::non, "kerol", said), true), original) << said;
+  }
+}
+
 // The picture kerol prints with the letters of `from` renamed to those of `to`.
 std::string rename_letters(const std::string& picture, const std::string& from, const std::string& to) {
   std::string out = picture;
