@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/options.h"
@@ -10,6 +11,7 @@
 #include "puzzle/puzzle_reader.h"
 #include "search/sweep.h"
 #include "search/trial.h"
+#include "search/trial_pool.h"
 #include "solve/solve_grids.h"
 
 namespace {
@@ -37,6 +39,14 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
   SearchStorage search;
   state.memo = memo.get();
   state.search = &search;
+  // Trials on several threads give the same bytes; a trace is written as
+  // the steps are taken, so it keeps to one thread. No thread starts before
+  // the search has run a while.
+  const int threads = (state.option_flags & OPT_TRACE) != 0 ? 1 : trial_threads_for_run();
+  std::unique_ptr<TrialPool> pool;
+  if (threads > 1) pool = std::make_unique<TrialPool>(threads, memo.get());
+  state.pool = pool.get();
+  state.pool_slot = 0;
 
   int status = -1;
   for (int32_t limit = 1; limit <= levels && status < 0; ++limit) {
@@ -55,6 +65,7 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
   }
   state.memo = nullptr;
   state.search = nullptr;
+  state.pool = nullptr;
   return status;
 }
 
@@ -71,6 +82,7 @@ int solve_puzzle(const LineRecord* table, SolveState& state, int32_t levels, std
   }
   state.memo = nullptr;
   state.search = nullptr;
+  state.pool = nullptr;
   SolveGrids::detach(state);
   return status;
 }

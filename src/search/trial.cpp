@@ -7,6 +7,7 @@
 
 #include "puzzle/run_options.h"
 #include "search/sweep.h"
+#include "search/trial_pool.h"
 
 namespace {
 
@@ -101,33 +102,50 @@ int search_cells(const LineRecord* table, SolveState& state) {
     if (state.cells[cell] == CELL_UNKNOWN) list.push_back(OpenCell{cell, 0});
   }
   const bool trace = (state.option_flags & OPT_TRACE) != 0;
+  // After the trial at list position i fixed its cell: record it inside a
+  // trial and sweep. 1 when the scan goes on after compaction, 0 or -1 to
+  // return.
+  auto after_fix = [&](size_t i) {
+    if (state.current_level > 0) journal_push(state, list[i].cell_index);
+    if (sweep_lines(table, state) != 0) return -1;
+    if (state.known_cells == state.total_cells) return 0;
+    return 1;
+  };
   for (;;) {
     if (list.empty()) return 0;
     sort_by_neighbours(list, state, storage.sorted);
     size_t fixed_position = list.size();
-    for (size_t i = 0; i < list.size(); ++i) {
-      OpenCell& entry = list[i];
-      const int32_t cell = entry.cell_index;
-      if (entry.tried != 0 || state.cells[cell] != CELL_UNKNOWN) continue;
-      ++state.step_count;
-      if (trace) {
-        std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
-                     state.current_level, "2Dhypo",
-                     cell % state.width, cell / state.width, state.known_cells, state.total_cells,
-                     state.neighbour_counts[neighbour_index(state, cell)]);
+    if (state.pool != nullptr && scan_wants_pool(state, list.size())) {
+      const ScanOutcome scan = run_parallel_scan(table, state, list);
+      if (scan.cancelled || scan.complete) return 0;
+      if (scan.fixed >= 0) {
+        fixed_position = static_cast<size_t>(scan.fixed);
+        if (const int next = after_fix(fixed_position); next != 1) return next;
       }
-      ++state.level_stats[state.current_level][1];
-      const int result = try_cell(table, state, cell);
-      if (state.known_cells == state.total_cells) return 0;
-      if (result != 0) {
-        entry.tried = 1;
-        continue;
+    } else {
+      for (size_t i = 0; i < list.size(); ++i) {
+        OpenCell& entry = list[i];
+        const int32_t cell = entry.cell_index;
+        if (entry.tried != 0 || state.cells[cell] != CELL_UNKNOWN) continue;
+        if (state.ticket != nullptr && trial_cancelled(*state.ticket)) return 0;
+        ++state.step_count;
+        if (trace) {
+          std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
+                       state.current_level, "2Dhypo",
+                       cell % state.width, cell / state.width, state.known_cells, state.total_cells,
+                       state.neighbour_counts[neighbour_index(state, cell)]);
+        }
+        ++state.level_stats[state.current_level][1];
+        const int result = try_cell(table, state, cell);
+        if (state.known_cells == state.total_cells) return 0;
+        if (result != 0) {
+          entry.tried = 1;
+          continue;
+        }
+        if (const int next = after_fix(i); next != 1) return next;
+        fixed_position = i;
+        break;
       }
-      if (state.current_level > 0) journal_push(state, cell);
-      if (sweep_lines(table, state) != 0) return -1;
-      if (state.known_cells == state.total_cells) return 0;
-      fixed_position = i;
-      break;
     }
     if (fixed_position == list.size()) return 0;  // a whole scan fixed nothing
     compact_after_fix(list, fixed_position, state, storage);
@@ -150,6 +168,10 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
   bool two_survivors = false;
   int result = 0;
   for (int c = 0; c < count; ++c) {
+    if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
+      result = -1;  // the whole state is dropped
+      goto done;
+    }
     const int8_t candidate = candidates[c];
     if (c == count - 1 && survivor == CELL_UNKNOWN) {
       survivor = candidate;  // every other colour failed: no test needed

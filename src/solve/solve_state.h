@@ -38,6 +38,8 @@ constexpr int PENDING_WORDS = (LINE_TABLE_SIZE + 63) / 64;
 
 struct LineCache;      // the line memo (line/line_cache.h)
 struct SearchStorage;  // the trial search's per-depth lists (search/trial.h)
+struct TrialPool;      // threads that take trials of one scan at once (search/trial_pool.h)
+struct TrialTicket;    // which trial of which scan a copied state runs (search/trial_pool.h)
 
 // One solve. The size and line_slot come from the puzzle's preparation; the
 // grids are attached by a SolveGrids (below) or by hand in tests; the memo
@@ -76,6 +78,9 @@ struct SolveState : PuzzleLayout {
   std::FILE* message_out;       // trace lines and contradiction messages; stderr when null
   LineCache* memo;              // nullptr: no memo
   SearchStorage* search;        // needed by the trial search only
+  TrialPool* pool;              // nullptr: every trial in this thread, one after another
+  int32_t pool_slot;            // the pool's slot of the thread working on this state
+  const TrialTicket* ticket;    // set in a state copied for one trial of a parallel scan
   TimeStamp start_time;         // taken right after the puzzle file was read
   TimeStamp end_time;           // taken when the answer output begins
 };

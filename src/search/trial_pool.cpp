@@ -1,0 +1,458 @@
+#include "search/trial_pool.h"
+
+#include <sched.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "puzzle/run_options.h"
+
+namespace {
+
+// A search that has taken fewer steps than this stays on one thread: a run
+// of a few milliseconds would pay more for starting threads than it saves.
+constexpr int32_t PARALLEL_AFTER_STEPS = 50000;
+// Trials of one scan that may be under way ahead of the first one not yet
+// committed, per thread.
+constexpr int32_t WINDOW_PER_THREAD = 4;
+constexpr int32_t NOT_CANCELLED = INT32_MAX;
+
+enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROPPED, TASK_NO_MEMORY };
+
+inline void cpu_relax() { __builtin_ia32_pause(); }
+
+}  // namespace
+
+// The result of one trial, filled by the thread that ran it and read by the
+// scan's owner once `ready` is set.
+struct TaskResult {
+  std::atomic<int> ready{0};
+  int8_t outcome = TASK_UNDECIDED;
+  int8_t value = CELL_UNKNOWN;        // the colour a fixed cell got
+  int64_t steps = 0;                  // steps the trial took
+  int64_t stats[MAX_LEVEL + 1][2] = {};
+  // A winner's line statuses and pending set; a completed grid.
+  std::vector<int8_t> statuses;
+  uint64_t pending[PENDING_WORDS] = {};
+  std::vector<int8_t> cells, column_cells;
+  std::vector<uint8_t> neighbours;
+};
+
+// One scan whose trials run on the pool. It lives on its owner's stack; the
+// owner reads and writes `source` only once no other thread is inside.
+struct ScanJob {
+  const LineRecord* table = nullptr;
+  const SolveState* source = nullptr;
+  const TrialTicket* parent = nullptr;
+  uint64_t id = 0;
+  int32_t depth = 0;
+  int32_t count = 0;
+  int32_t window = 0;
+  std::vector<int32_t> cells;      // the candidates' cells, in list order
+  std::vector<int32_t> positions;  // their list positions
+  std::unique_ptr<TaskResult[]> results;  // by index % window
+  std::atomic<int32_t> next{0};
+  std::atomic<int32_t> committed{0};
+  std::atomic<int32_t> cancel_from{NOT_CANCELLED};
+  std::atomic<int32_t> workers{0};  // pool threads that joined the job
+};
+
+bool trial_cancelled(const TrialTicket& ticket) {
+  for (const TrialTicket* t = &ticket; t != nullptr; t = t->parent) {
+    if (t->job->cancel_from.load(std::memory_order_relaxed) <= t->index) return true;
+  }
+  return false;
+}
+
+// A state a thread runs trials on, with its storage.
+struct TrialContext {
+  SolveState state{};
+  SolveGrids grids;
+  std::vector<int32_t> journal_cells;
+  uint64_t job_id = 0;  // the scan whose grid it holds, when `clean`
+  bool clean = false;
+};
+
+struct TrialPool::Slot {
+  LineCachePtr own_memo;
+  LineCache* memo = nullptr;
+  SearchStorage search;
+  std::unique_ptr<TrialContext> contexts[MAX_LEVEL + 1];
+};
+
+struct TrialPool::Impl {
+  TrialPool* pool = nullptr;
+  int thread_count = 0;
+  std::vector<std::unique_ptr<Slot>> slots;  // [0]: the solve's own thread
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
+  bool stopping = false;       // under `mutex`
+  bool started = false;        // touched by the solve's thread only
+  std::atomic<int32_t> open_jobs{0};
+  std::atomic<int32_t> idle{0};      // pool threads outside every job
+  std::atomic<int32_t> sleeping{0};
+  std::atomic<uint64_t> next_job_id{1};
+
+  void start();
+  void worker(int index);
+  ScanJob* pick(int32_t min_depth);  // under `mutex`
+  void open(ScanJob& job);
+  void close(ScanJob& job);
+  bool help(int slot_index, int32_t min_depth);
+  void nudge() {
+    if (sleeping.load(std::memory_order_relaxed) > 0) wake.notify_all();
+  }
+};
+
+namespace {
+
+bool claimable(const ScanJob& job) {
+  const int32_t next = job.next.load(std::memory_order_relaxed);
+  return next < job.count && next < job.committed.load(std::memory_order_acquire) + job.window &&
+         job.cancel_from.load(std::memory_order_relaxed) == NOT_CANCELLED;
+}
+
+// The next trial of the job to run, or -1.
+int32_t claim(ScanJob& job) {
+  int32_t k = job.next.load(std::memory_order_relaxed);
+  for (;;) {
+    if (k >= job.count || k >= job.committed.load(std::memory_order_acquire) + job.window ||
+        job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) {
+      return -1;
+    }
+    if (job.next.compare_exchange_weak(k, k + 1, std::memory_order_acq_rel)) return k;
+  }
+}
+
+TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index, int depth,
+                          const SolveState& source) {
+  std::unique_ptr<TrialContext>& context = slot.contexts[depth];
+  if (context == nullptr) {
+    auto created = std::make_unique<TrialContext>();
+    SolveState& state = created->state;
+    static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
+    created->grids.attach(state);
+    if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
+    created->journal_cells.assign(static_cast<size_t>(state.total_cells), 0);
+    state.journal.journal_cells = created->journal_cells.data();
+    state.memo = slot.memo;
+    state.search = &slot.search;
+    state.pool = &pool;
+    state.pool_slot = slot_index;
+    state.message_out = source.message_out;
+    context = std::move(created);
+  }
+  return *context;
+}
+
+// Brings the context to the job's grid: cells, mirror, neighbour counts,
+// statuses and pending set; counters and journal empty.
+void take_grid(TrialContext& context, const ScanJob& job) {
+  SolveState& state = context.state;
+  const SolveState& source = *job.source;
+  if (!context.clean || context.job_id != job.id) {
+    const size_t cells = static_cast<size_t>(source.total_cells);
+    std::memcpy(state.cells, source.cells, cells);
+    if (state.column_cells != nullptr) std::memcpy(state.column_cells, source.column_cells, cells);
+    std::memcpy(state.neighbour_counts, source.neighbour_counts,
+                static_cast<size_t>((source.width + 2) * (source.height + 2)));
+    std::memcpy(state.line_status, source.line_status, sizeof state.line_status);
+    std::memcpy(state.pending_set, source.pending_set, sizeof state.pending_set);
+    state.known_cells = source.known_cells;
+    context.job_id = job.id;
+    context.clean = true;
+  }
+  state.level_limit = source.level_limit;
+  state.option_flags = source.option_flags;
+  state.current_level = job.depth;
+  state.journal.journal_top = 0;
+  std::memset(state.journal.journal_counts, 0, sizeof state.journal.journal_counts);
+  state.step_count = 0;
+  std::memset(state.level_stats, 0, sizeof state.level_stats);
+}
+
+void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& job, int32_t k) {
+  TaskResult& result = job.results[static_cast<size_t>(k % job.window)];
+  int8_t outcome = TASK_UNDECIDED;
+  TrialContext* context = nullptr;
+  try {
+    context = &context_for(pool, slot, slot_index, job.depth + 1, *job.source);
+    take_grid(*context, job);
+    SolveState& state = context->state;
+    const TrialTicket ticket{&job, k, job.parent};
+    state.ticket = &ticket;
+    const int32_t cell = job.cells[static_cast<size_t>(k)];
+    const int fixed = try_cell(job.table, state, cell);
+    state.ticket = nullptr;
+    if (trial_cancelled(ticket)) {
+      outcome = TASK_DROPPED;
+      context->clean = false;
+    } else if (state.known_cells == state.total_cells) {
+      outcome = TASK_COMPLETE;
+      const size_t cells = static_cast<size_t>(state.total_cells);
+      result.cells.assign(state.cells, state.cells + cells);
+      if (state.column_cells != nullptr) result.column_cells.assign(state.column_cells, state.column_cells + cells);
+      result.neighbours.assign(state.neighbour_counts,
+                               state.neighbour_counts + (state.width + 2) * (state.height + 2));
+      result.statuses.assign(state.line_status, state.line_status + LINE_TABLE_SIZE);
+      std::memcpy(result.pending, state.pending_set, sizeof result.pending);
+      context->clean = false;
+    } else if (fixed == 0) {
+      outcome = TASK_FIXED;
+      result.value = state.cells[cell];
+      result.statuses.assign(state.line_status, state.line_status + LINE_TABLE_SIZE);
+      std::memcpy(result.pending, state.pending_set, sizeof result.pending);
+      context->clean = false;
+    }
+    result.steps = state.step_count;
+    std::memcpy(result.stats, state.level_stats, sizeof result.stats);
+  } catch (const std::bad_alloc&) {
+    outcome = TASK_NO_MEMORY;
+    if (context != nullptr) context->clean = false;
+  }
+  result.outcome = outcome;
+  result.ready.store(1, std::memory_order_release);
+}
+
+}  // namespace
+
+TrialPool::TrialPool(int threads, LineCache* solve_memo) : impl(std::make_unique<Impl>()), thread_count_(threads) {
+  impl->pool = this;
+  impl->thread_count = threads;
+  impl->slots.push_back(std::make_unique<Slot>());
+  impl->slots[0]->memo = solve_memo;
+}
+
+TrialPool::~TrialPool() {
+  {
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->stopping = true;
+  }
+  impl->wake.notify_all();
+  for (std::thread& thread : impl->threads) thread.join();
+}
+
+void TrialPool::Impl::start() {
+  if (started) return;
+  started = true;
+  for (int i = 1; i < thread_count; ++i) {
+    auto slot = std::make_unique<Slot>();
+    slot->own_memo = make_line_cache();
+    slot->memo = slot->own_memo.get();
+    slots.push_back(std::move(slot));
+  }
+  idle.store(thread_count - 1, std::memory_order_relaxed);
+  for (int i = 1; i < thread_count; ++i) threads.emplace_back(&Impl::worker, this, i);
+}
+
+ScanJob* TrialPool::Impl::pick(int32_t min_depth) {
+  ScanJob* best = nullptr;
+  for (ScanJob* job : jobs) {
+    if (job->depth >= min_depth && claimable(*job) && (best == nullptr || job->depth < best->depth)) best = job;
+  }
+  return best;
+}
+
+void TrialPool::Impl::worker(int index) {
+  Slot& slot = *slots[static_cast<size_t>(index)];
+  for (;;) {
+    ScanJob* job = nullptr;
+    // Look for work a while before sleeping: trials come in quick bursts.
+    for (int round = 0; round < 2000 && job == nullptr; ++round) {
+      if (open_jobs.load(std::memory_order_relaxed) > 0) {
+        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+          if (stopping) return;
+          job = pick(0);
+          if (job != nullptr) job->workers.fetch_add(1, std::memory_order_relaxed);
+        }
+      }
+      if (job == nullptr) cpu_relax();
+    }
+    if (job == nullptr) {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!stopping && (job = pick(0)) == nullptr) {
+        sleeping.fetch_add(1, std::memory_order_relaxed);
+        wake.wait_for(lock, std::chrono::milliseconds(2));
+        sleeping.fetch_sub(1, std::memory_order_relaxed);
+      }
+      if (stopping) return;
+      job->workers.fetch_add(1, std::memory_order_relaxed);
+    }
+    idle.fetch_sub(1, std::memory_order_relaxed);
+    // Stay while the job has trials; a full window opens again soon.
+    for (int waits = 0; waits < 200;) {
+      const int32_t k = claim(*job);
+      if (k >= 0) {
+        run_task(*pool, slot, index, *job, k);
+        waits = 0;
+        continue;
+      }
+      if (job->cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED ||
+          job->next.load(std::memory_order_relaxed) >= job->count) {
+        break;
+      }
+      cpu_relax();
+      ++waits;
+    }
+    idle.fetch_add(1, std::memory_order_relaxed);
+    job->workers.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+void TrialPool::Impl::open(ScanJob& job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    jobs.push_back(&job);
+  }
+  open_jobs.fetch_add(1, std::memory_order_relaxed);
+  nudge();
+}
+
+void TrialPool::Impl::close(ScanJob& job) {
+  if (job.cancel_from.load(std::memory_order_relaxed) == NOT_CANCELLED) {
+    job.cancel_from.store(job.count, std::memory_order_relaxed);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i] == &job) {
+        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  open_jobs.fetch_sub(1, std::memory_order_relaxed);
+  while (job.workers.load(std::memory_order_acquire) != 0) cpu_relax();
+}
+
+// One trial of another open job at `min_depth` or deeper, run by a thread
+// waiting for its own scan. False when there was none.
+bool TrialPool::Impl::help(int slot_index, int32_t min_depth) {
+  if (open_jobs.load(std::memory_order_relaxed) < 2) return false;
+  ScanJob* job = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    job = pick(min_depth);
+    if (job == nullptr) return false;
+    job->workers.fetch_add(1, std::memory_order_relaxed);
+  }
+  const int32_t k = claim(*job);
+  if (k >= 0) run_task(*pool, *slots[static_cast<size_t>(slot_index)], slot_index, *job, k);
+  job->workers.fetch_sub(1, std::memory_order_release);
+  return k >= 0;
+}
+
+bool scan_wants_pool(const SolveState& state, size_t candidates) {
+  if (state.pool == nullptr || candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return false;
+  const TrialPool::Impl& pool = *state.pool->impl;
+  if (state.current_level == 0) return state.step_count >= PARALLEL_AFTER_STEPS;
+  return pool.started && pool.idle.load(std::memory_order_relaxed) > 0;
+}
+
+ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
+  TrialPool::Impl& pool = *state.pool->impl;
+  pool.start();
+  TrialPool::Slot& slot = *pool.slots[static_cast<size_t>(state.pool_slot)];
+  ScanOutcome outcome;
+
+  ScanJob job;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].tried != 0 || state.cells[list[i].cell_index] != CELL_UNKNOWN) continue;
+    job.cells.push_back(list[i].cell_index);
+    job.positions.push_back(static_cast<int32_t>(i));
+  }
+  if (job.cells.empty()) return outcome;
+  job.table = table;
+  job.source = &state;
+  job.parent = state.ticket;
+  job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
+  job.depth = state.current_level;
+  job.count = static_cast<int32_t>(job.cells.size());
+  job.window = WINDOW_PER_THREAD * pool.thread_count;
+  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
+  pool.open(job);
+
+  const int depth = state.current_level;
+  for (int32_t k = 0; k < job.count; ++k) {
+    TaskResult& result = job.results[static_cast<size_t>(k % job.window)];
+    while (result.ready.load(std::memory_order_acquire) == 0) {
+      if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
+        job.cancel_from.store(0, std::memory_order_relaxed);
+        pool.close(job);
+        outcome.cancelled = true;
+        return outcome;
+      }
+      const int32_t mine = claim(job);
+      if (mine >= 0) {
+        run_task(*state.pool, slot, state.pool_slot, job, mine);
+      } else if (!pool.help(state.pool_slot, depth)) {
+        cpu_relax();
+      }
+    }
+    if (result.outcome == TASK_NO_MEMORY) {
+      pool.close(job);
+      throw std::bad_alloc();
+    }
+    if (result.outcome == TASK_DROPPED) {  // only when this state's own trial was cancelled
+      pool.close(job);
+      outcome.cancelled = true;
+      return outcome;
+    }
+    // The trial as the one-thread scan counts it: its own step, then its steps.
+    state.step_count += 1 + result.steps;
+    ++state.level_stats[depth][1];
+    for (int level = 0; level <= MAX_LEVEL; ++level) {
+      state.level_stats[level][0] += result.stats[level][0];
+      state.level_stats[level][1] += result.stats[level][1];
+    }
+    const int32_t position = job.positions[static_cast<size_t>(k)];
+    if (result.outcome == TASK_UNDECIDED) {
+      list[static_cast<size_t>(position)].tried = 1;
+      result.ready.store(0, std::memory_order_relaxed);
+      job.committed.store(k + 1, std::memory_order_release);
+      continue;
+    }
+    job.cancel_from.store(k + 1, std::memory_order_relaxed);
+    pool.close(job);
+    const int lines = state.width + state.height;
+    std::memcpy(state.line_status, result.statuses.data(), static_cast<size_t>(lines));
+    std::memcpy(state.pending_set, result.pending, sizeof state.pending_set);
+    if (result.outcome == TASK_COMPLETE) {
+      std::memcpy(state.cells, result.cells.data(), result.cells.size());
+      if (state.column_cells != nullptr) {
+        std::memcpy(state.column_cells, result.column_cells.data(), result.column_cells.size());
+      }
+      std::memcpy(state.neighbour_counts, result.neighbours.data(), result.neighbours.size());
+      state.known_cells = state.total_cells;
+      outcome.complete = true;
+      return outcome;
+    }
+    const int32_t cell = job.cells[static_cast<size_t>(k)];
+    write_cell(state, cell, result.value);
+    ++state.known_cells;
+    add_to_neighbours(state, cell, +1);
+    outcome.fixed = position;
+    return outcome;
+  }
+  pool.close(job);
+  return outcome;
+}
+
+int trial_threads_for_run() {
+  if (const char* text = std::getenv("KEROL_THREADS"); text != nullptr && *text != '\0') {
+    char* rest = nullptr;
+    const long value = std::strtol(text, &rest, 10);
+    if (*rest == '\0' && value >= 1) return value > 256 ? 256 : static_cast<int>(value);
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count >= 1 ? count : 1;
+}

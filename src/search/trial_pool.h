@@ -1,0 +1,84 @@
+// Trials of one scan on several threads, committed in list order.
+//
+// A trial's outcome and its step counts depend only on the grid it starts
+// from and its cell: no line is pending when a trial starts, every deduction
+// writes its gap arrays before it reads them, the nested open-cell lists are
+// rebuilt from the grid, and line logic reaches the same fixed point in any
+// order. So the trials of one scan can run at once, each on a private copy of
+// the scan's state, and be taken in list order exactly as one thread would
+// take them: every trial before the first that fixes its cell (or completes
+// the grid) was undecided, that one wins, and the ones after it were never
+// run. Each committed trial adds its own counts; the winner hands back its
+// line statuses, since a winner whose last colour was taken untested leaves
+// the lines of its failed colours pending for the sweep that follows.
+//
+// A thread waiting for a result of its own scan runs trials of that scan or
+// of deeper scans, so nested searches spread over the threads too.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "line/line_cache.h"
+#include "search/trial.h"
+#include "solve/solve_grids.h"
+
+struct ScanJob;
+
+// The trial a copied state runs: its scan and its place in the scan's list;
+// `parent` is the ticket of the state the scan belongs to (nullptr at the top).
+struct TrialTicket {
+  const ScanJob* job;
+  int32_t index;
+  const TrialTicket* parent;
+};
+
+// True when the trial, or a trial it is nested in, is no longer wanted.
+bool trial_cancelled(const TrialTicket& ticket);
+
+// What one parallel scan found, for search_cells.
+struct ScanOutcome {
+  int32_t fixed = -1;      // list position of the cell the winner fixed, or -1
+  bool complete = false;   // the winner completed the grid (copied into the state)
+  bool cancelled = false;  // the state's own trial was cancelled meanwhile
+};
+
+// The worker threads of one solve and, per thread, the memo and the states
+// the trials run on. Threads start at the first parallel scan.
+struct TrialPool {
+  // `threads` counts the solve's own thread; at least 2.
+  TrialPool(int threads, LineCache* solve_memo);
+  ~TrialPool();
+  TrialPool(const TrialPool&) = delete;
+  TrialPool& operator=(const TrialPool&) = delete;
+
+  int threads() const { return thread_count_; }
+
+  struct Slot;
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+
+ private:
+  int thread_count_;
+};
+
+// Whether the scan of `candidates` untried open cells on `state` should run
+// on the pool: never under -p, for one candidate, or in a search too young to
+// pay for the threads; at depth > 0 only when some thread is idle.
+bool scan_wants_pool(const SolveState& state, size_t candidates);
+
+// Runs the trials of the scan over `list` (positions whose cell is open and
+// not tried) on the pool and commits them in order into `state`: counts,
+// `tried` flags, and the winner's cell, statuses (or its whole grid when it
+// completed the grid). The journal push and sweep after a fix are the
+// caller's, as in the one-thread scan.
+ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list);
+
+// Threads for the trial search: KEROL_THREADS when it is a number from 1 up,
+// else every CPU the process may run on.
+int trial_threads_for_run();
