@@ -23,7 +23,8 @@ int fail_after_sweep(SolveState& state, std::FILE* out) {
   return 1;
 }
 
-int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE* out, SolveGrids& grids) {
+int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE* out, SolveGrids& grids,
+          const SearchThreads& threading) {
   grids.attach(state);
   const int lines = state.width + state.height;
   sync_pending_lines(state, lines);
@@ -42,9 +43,11 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
   // Trials on several threads give the same bytes; a trace is written as
   // the steps are taken, so it keeps to one thread. No thread starts before
   // the search has run a while.
-  const int threads = (state.option_flags & OPT_TRACE) != 0 ? 1 : trial_threads_for_run();
+  const int threads = (state.option_flags & OPT_TRACE) != 0 ? 1
+                      : threading.count > 0                  ? threading.count
+                                                             : trial_threads_for_run();
   std::unique_ptr<TrialPool> pool;
-  if (threads > 1) pool = std::make_unique<TrialPool>(threads, memo.get());
+  if (threads > 1) pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps);
   state.pool = pool.get();
   state.pool_slot = 0;
 
@@ -71,11 +74,12 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
 
 }  // namespace
 
-int solve_puzzle(const LineRecord* table, SolveState& state, int32_t levels, std::FILE* out) {
+int solve_puzzle(const LineRecord* table, SolveState& state, int32_t levels, std::FILE* out,
+                 const SearchThreads& threads) {
   SolveGrids grids;
   int status;
   try {
-    status = solve(table, state, levels, out, grids);
+    status = solve(table, state, levels, out, grids, threads);
   } catch (const std::bad_alloc&) {
     std::fputs("memory allocation error\n", message_stream(state));
     status = 2;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "search/trial_pool.h"
 #include "solve/solve_state.h"
 
 // The whole run for the arguments after the program name, solved in `state`
@@ -17,13 +18,23 @@ int run_kerol(int argc, char** argv, SolveState& state);
 // released. Returns the exit status.
 int run_puzzle(std::FILE* input, const char* name, SolveState& state);
 
+// Threads of the trial search: `count` 0 takes the run's (KEROL_THREADS or
+// every CPU the process may use), 1 keeps every trial on the solve's thread;
+// scans at depth 0 spread over the threads once the solve has taken
+// `start_after_steps` steps. Any choice gives the same bytes.
+struct SearchThreads {
+  int count = 0;
+  int32_t start_after_steps = TrialPool::START_AFTER_STEPS;
+};
+
 // Solves a read and prepared puzzle: `table` ordered, the layout, the
 // option_flags and the message stream of `state` set, everything else zero.
 // The first sweep, then the passes of the search up to `search_level`; the
 // answer (or under -v the picture as far as it got) goes to `out`. The grids,
 // the memo and the search storage live as long as the call. Returns the exit
 // status.
-int solve_puzzle(const LineRecord* table, SolveState& state, int32_t search_level, std::FILE* out);
+int solve_puzzle(const LineRecord* table, SolveState& state, int32_t search_level, std::FILE* out,
+                 const SearchThreads& threads = SearchThreads{});
 
 // Puts every global of a run (the line table, the colour names, the
 // options) back to its state at program start, so that one process can run

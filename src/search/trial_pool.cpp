@@ -11,9 +11,6 @@
 
 namespace {
 
-// A search that has taken fewer steps than this stays on one thread: a run
-// of a few milliseconds would pay more for starting threads than it saves.
-constexpr int32_t PARALLEL_AFTER_STEPS = 50000;
 // Trials of one scan that may be under way ahead of the first one not yet
 // committed, per thread.
 constexpr int32_t WINDOW_PER_THREAD = 4;
@@ -220,7 +217,8 @@ void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& j
 
 }  // namespace
 
-TrialPool::TrialPool(int threads, LineCache* solve_memo) : impl(std::make_unique<Impl>()), thread_count_(threads) {
+TrialPool::TrialPool(int threads, LineCache* solve_memo, int32_t start_after_steps)
+    : impl(std::make_unique<Impl>()), thread_count_(threads), start_after_steps_(start_after_steps) {
   impl->pool = this;
   impl->thread_count = threads;
   impl->slots.push_back(std::make_unique<Slot>());
@@ -351,7 +349,7 @@ bool TrialPool::Impl::help(int slot_index, int32_t min_depth) {
 bool scan_wants_pool(const SolveState& state, size_t candidates) {
   if (state.pool == nullptr || candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return false;
   const TrialPool::Impl& pool = *state.pool->impl;
-  if (state.current_level == 0) return state.step_count >= PARALLEL_AFTER_STEPS;
+  if (state.current_level == 0) return state.step_count >= state.pool->start_after_steps();
   return pool.started && pool.idle.load(std::memory_order_relaxed) > 0;
 }
 

@@ -51,13 +51,19 @@ struct ScanOutcome {
 // The worker threads of one solve and, per thread, the memo and the states
 // the trials run on. Threads start at the first parallel scan.
 struct TrialPool {
-  // `threads` counts the solve's own thread; at least 2.
-  TrialPool(int threads, LineCache* solve_memo);
+  // A search that has taken fewer steps than this stays on one thread: a run
+  // of a few milliseconds would pay more for starting threads than it saves.
+  static constexpr int32_t START_AFTER_STEPS = 50000;
+
+  // `threads` counts the solve's own thread; at least 2. Scans at depth 0
+  // run on the pool once the solve has taken `start_after_steps` steps.
+  TrialPool(int threads, LineCache* solve_memo, int32_t start_after_steps = START_AFTER_STEPS);
   ~TrialPool();
   TrialPool(const TrialPool&) = delete;
   TrialPool& operator=(const TrialPool&) = delete;
 
   int threads() const { return thread_count_; }
+  int32_t start_after_steps() const { return start_after_steps_; }
 
   struct Slot;
   struct Impl;
@@ -65,6 +71,7 @@ struct TrialPool {
 
  private:
   int thread_count_;
+  int32_t start_after_steps_;
 };
 
 // Whether the scan of `candidates` untried open cells on `state` should run
