@@ -20,6 +20,19 @@ enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROP
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
 
+// Waiting for another thread: a few pauses, then the processor is given up
+// on each round, so that waiting threads do not crowd out working ones.
+struct Backoff {
+  int rounds = 0;
+  void wait() {
+    if (++rounds < 32) {
+      cpu_relax();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+};
+
 }  // namespace
 
 // The result of one trial, filled by the thread that ran it and read by the
@@ -260,7 +273,8 @@ void TrialPool::Impl::worker(int index) {
   for (;;) {
     ScanJob* job = nullptr;
     // Look for work a while before sleeping: trials come in quick bursts.
-    for (int round = 0; round < 2000 && job == nullptr; ++round) {
+    Backoff backoff;
+    for (int round = 0; round < 256 && job == nullptr; ++round) {
       if (open_jobs.load(std::memory_order_relaxed) > 0) {
         std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
         if (lock.owns_lock()) {
@@ -269,7 +283,7 @@ void TrialPool::Impl::worker(int index) {
           if (job != nullptr) job->workers.fetch_add(1, std::memory_order_relaxed);
         }
       }
-      if (job == nullptr) cpu_relax();
+      if (job == nullptr) backoff.wait();
     }
     if (job == nullptr) {
       std::unique_lock<std::mutex> lock(mutex);
@@ -283,18 +297,20 @@ void TrialPool::Impl::worker(int index) {
     }
     idle.fetch_sub(1, std::memory_order_relaxed);
     // Stay while the job has trials; a full window opens again soon.
-    for (int waits = 0; waits < 200;) {
+    Backoff window_wait;
+    for (int waits = 0; waits < 64;) {
       const int32_t k = claim(*job);
       if (k >= 0) {
         run_task(*pool, slot, index, *job, k);
         waits = 0;
+        window_wait = Backoff{};
         continue;
       }
       if (job->cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED ||
           job->next.load(std::memory_order_relaxed) >= job->count) {
         break;
       }
-      cpu_relax();
+      window_wait.wait();
       ++waits;
     }
     idle.fetch_add(1, std::memory_order_relaxed);
@@ -325,7 +341,8 @@ void TrialPool::Impl::close(ScanJob& job) {
     }
   }
   open_jobs.fetch_sub(1, std::memory_order_relaxed);
-  while (job.workers.load(std::memory_order_acquire) != 0) cpu_relax();
+  Backoff backoff;
+  while (job.workers.load(std::memory_order_acquire) != 0) backoff.wait();
 }
 
 // One trial of another open job at `min_depth` or deeper, run by a thread
@@ -372,13 +389,15 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
   job.depth = state.current_level;
   job.count = static_cast<int32_t>(job.cells.size());
-  job.window = WINDOW_PER_THREAD * pool.thread_count;
-  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
+  job.window = WINDOW_PER_THREAD * (pool.thread_count > 1 ? pool.thread_count : 2);
+  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(WINDOW_PER_THREAD) *
+                                               static_cast<size_t>(job.window / WINDOW_PER_THREAD));
   pool.open(job);
 
   const int depth = state.current_level;
   for (int32_t k = 0; k < job.count; ++k) {
     TaskResult& result = job.results[static_cast<size_t>(k % job.window)];
+    Backoff backoff;
     while (result.ready.load(std::memory_order_acquire) == 0) {
       if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
         job.cancel_from.store(0, std::memory_order_relaxed);
@@ -390,7 +409,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       if (mine >= 0) {
         run_task(*state.pool, slot, state.pool_slot, job, mine);
       } else if (!pool.help(state.pool_slot, depth)) {
-        cpu_relax();
+        backoff.wait();
       }
     }
     if (result.outcome == TASK_NO_MEMORY) {
@@ -418,8 +437,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     }
     job.cancel_from.store(k + 1, std::memory_order_relaxed);
     pool.close(job);
-    const int lines = state.width + state.height;
-    std::memcpy(state.line_status, result.statuses.data(), static_cast<size_t>(lines));
+    std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);
     std::memcpy(state.pending_set, result.pending, sizeof state.pending_set);
     if (result.outcome == TASK_COMPLETE) {
       std::memcpy(state.cells, result.cells.data(), result.cells.size());

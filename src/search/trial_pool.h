@@ -53,7 +53,7 @@ struct ScanOutcome {
 struct TrialPool {
   // A search that has taken fewer steps than this stays on one thread: a run
   // of a few milliseconds would pay more for starting threads than it saves.
-  static constexpr int32_t START_AFTER_STEPS = 50000;
+  static constexpr int32_t START_AFTER_STEPS = 300000;
 
   // `threads` counts the solve's own thread; at least 2. Scans at depth 0
   // run on the pool once the solve has taken `start_after_steps` steps.
