@@ -24,7 +24,7 @@ int run_puzzle(std::FILE* input, const char* name, SolveState& state);
 // `start_after_steps` steps. Any choice gives the same bytes.
 struct SearchThreads {
   int count = 0;
-  int32_t start_after_steps = TrialPool::START_AFTER_STEPS;
+  int64_t start_after_steps = TrialPool::START_AFTER_STEPS;
 };
 
 // Solves a read and prepared puzzle: `table` ordered, the layout, the

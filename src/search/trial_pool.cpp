@@ -230,7 +230,7 @@ void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& j
 
 }  // namespace
 
-TrialPool::TrialPool(int threads, LineCache* solve_memo, int32_t start_after_steps)
+TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps)
     : impl(std::make_unique<Impl>()), thread_count_(threads), start_after_steps_(start_after_steps) {
   impl->pool = this;
   impl->thread_count = threads;

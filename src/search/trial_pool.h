@@ -53,17 +53,17 @@ struct ScanOutcome {
 struct TrialPool {
   // A search that has taken fewer steps than this stays on one thread: a run
   // of a few milliseconds would pay more for starting threads than it saves.
-  static constexpr int32_t START_AFTER_STEPS = 300000;
+  static constexpr int64_t START_AFTER_STEPS = 300000;
 
   // `threads` counts the solve's own thread; at least 2. Scans at depth 0
   // run on the pool once the solve has taken `start_after_steps` steps.
-  TrialPool(int threads, LineCache* solve_memo, int32_t start_after_steps = START_AFTER_STEPS);
+  TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps = START_AFTER_STEPS);
   ~TrialPool();
   TrialPool(const TrialPool&) = delete;
   TrialPool& operator=(const TrialPool&) = delete;
 
   int threads() const { return thread_count_; }
-  int32_t start_after_steps() const { return start_after_steps_; }
+  int64_t start_after_steps() const { return start_after_steps_; }
 
   struct Slot;
   struct Impl;
@@ -71,7 +71,7 @@ struct TrialPool {
 
  private:
   int thread_count_;
-  int32_t start_after_steps_;
+  int64_t start_after_steps_;
 };
 
 // Whether the scan of `candidates` untried open cells on `state` should run
