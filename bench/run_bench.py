@@ -11,7 +11,12 @@ peer's CPU time and the ratio kerol / peer.
 A/B mode (--ab OTHER) runs two binaries alternately on every puzzle, prints
 the per-puzzle ratio of median CPU times B / A and their geometric mean, and
 checks that both binaries print the same bytes apart from the "===== time"
-line of the report.
+line of the report.  --threads-ab runs the one binary alternately with all
+threads (A) and with KEROL_THREADS=1 (B), and reports wall-time ratios as
+well, since threads trade CPU time for wall time.
+
+The thread count of each run is KEROL_THREADS: --threads N sets it, else it
+is left unset, so kerol takes every CPU it may run on (the "thr" column).
 
 Measurement notes:
 - Each run starts kerol in a session of its own, so a timeout kills kerol
@@ -78,7 +83,7 @@ class RunResult:
     stderr: bytes
 
 
-def run_child(argv, timeout_s, stop_signal=signal.SIGKILL, grace_s=5.0):
+def run_child(argv, timeout_s, stop_signal=signal.SIGKILL, grace_s=5.0, env=None):
     """Runs argv with stdout and stderr captured, stopping it after timeout_s.
 
     The child leads a new session, so the stop signal reaches its whole process
@@ -91,7 +96,7 @@ def run_child(argv, timeout_s, stop_signal=signal.SIGKILL, grace_s=5.0):
     state = {"exited": False, "timed_out": False}
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, start_new_session=True)
+                            stderr=subprocess.PIPE, start_new_session=True, env=env)
 
     timers = []  # watchdog timers; added to only under the lock, before the exit
 
@@ -178,19 +183,42 @@ def find_gnu_time():
     return path if b"GNU" in out.stdout + out.stderr else None
 
 
+def cpus_available():
+    """The CPUs this process may run on: kerol's thread count without KEROL_THREADS."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def thread_env(threads):
+    """The environment of a run with `threads` threads (None: KEROL_THREADS unset)."""
+    env = dict(os.environ)
+    env.pop("KEROL_THREADS", None)
+    if threads is not None:
+        env["KEROL_THREADS"] = str(threads)
+    return env
+
+
 class Runner:
     """Builds kerol's command line and runs it, directly or under GNU time."""
 
-    def __init__(self, level, timeout_s, gnu_time):
+    def __init__(self, level, timeout_s, gnu_time, threads=None):
         self.level = level
         self.timeout_s = timeout_s
         self.gnu_time = gnu_time
+        self.threads = threads   # KEROL_THREADS of every run; None leaves it unset
+
+    def thread_count(self, threads="default"):
+        threads = self.threads if threads == "default" else threads
+        return cpus_available() if threads is None else threads
 
     def argv(self, kerol, puzzle):
         return [str(kerol), "-v", "-l", str(self.level), str(puzzle)]
 
-    def timed(self, kerol, puzzle):
-        return run_child(self.argv(kerol, puzzle), self.timeout_s)
+    def timed(self, kerol, puzzle, threads="default"):
+        threads = self.threads if threads == "default" else threads
+        return run_child(self.argv(kerol, puzzle), self.timeout_s, env=thread_env(threads))
 
     def warmup(self, kerol, puzzle):
         """One untimed run; under GNU time its maxrss_kib is kerol's own peak.
@@ -207,7 +235,7 @@ class Runner:
             # passes its CPU time on to us.
             result = run_child([self.gnu_time, "-f", "%M", "-o", report]
                                + self.argv(kerol, puzzle), self.timeout_s,
-                               stop_signal=signal.SIGINT)
+                               stop_signal=signal.SIGINT, env=thread_env(self.threads))
             lines = Path(report).read_text(errors="replace").split()
         finally:
             os.unlink(report)
@@ -441,7 +469,15 @@ def parse_args(argv):
     p.add_argument("--check-peer", type=Path, default=DEFAULT_PEER_CHECK, metavar="CSV",
                    help="CSV of puzzle,verdict,cpu_s for --check (default: "
                         "../shared/bench/peer-check.csv, when present)")
+    p.add_argument("--threads", type=int, metavar="N",
+                   help="run kerol with KEROL_THREADS=N (default: unset, every CPU)")
+    p.add_argument("--threads-ab", action="store_true",
+                   help="A/B mode: --kerol with all threads (A) against KEROL_THREADS=1 (B)")
     args = p.parse_args(argv)
+    if args.threads is not None and args.threads < 1:
+        p.error("--threads must be at least 1")
+    if args.threads_ab and args.ab:
+        p.error("--threads-ab and --ab exclude each other")
     if not 0 <= args.level <= 9:
         p.error("--level must be 0 to 9")
     if args.runs < 1:
@@ -505,21 +541,23 @@ def bench_puzzle(runner, kerol, puzzle, runs):
 
 def run_plain(args, puzzles, runner, peer):
     name_w = max([len("total (000 timed)")] + [len(p.stem) for p in puzzles])
-    columns = [("puzzle", name_w, "<"), ("size", 7, ">"), ("status", 7, "<"),
+    columns = [("puzzle", name_w, "<"), ("size", 7, ">"), ("thr", 3, ">"), ("status", 7, "<"),
                ("wall_s", 9, ">"), ("cpu_s", 9, ">"), ("rss_KiB", 8, ">"),
                ("steps", 10, ">"), ("steps/s", 10, ">")]
     if peer is not None:
         columns += [("peer_cpu_s", 10, ">"), ("kerol/peer", 10, ">")]
     table = Table(columns)
-    header = ["puzzle", "size", "status", "wall_s", "cpu_s", "maxrss_kib", "rss_exact",
+    header = ["puzzle", "size", "threads", "status", "wall_s", "cpu_s", "maxrss_kib", "rss_exact",
               "steps", "steps_per_s"]
     if peer is not None:
         header += ["peer_cpu_s", "ratio_kerol_peer"]
     out = CsvOut(args.csv, header)
 
     floor = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    threads = runner.thread_count()
     print(f"kerol: {shown(args.kerol)}   -v -l {args.level}   runs: {args.runs} "
-          f"(+1 warm-up)   timeout: {args.timeout:g} s")
+          f"(+1 warm-up)   timeout: {args.timeout:g} s   threads: {threads}"
+          + ("" if runner.threads is not None else " (every CPU; KEROL_THREADS unset)"))
     if runner.gnu_time:
         print(f"rss_KiB: peak of the warm-up run under {runner.gnu_time}")
     else:
@@ -541,9 +579,9 @@ def run_plain(args, puzzles, runner, peer):
             else:
                 floor = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
                 rss = ("<=" if res.maxrss_kib <= floor else "") + fmt_int(res.maxrss_kib)
-            row = [res.name, res.size, res.status, fmt_s(res.wall_s), fmt_s(res.cpu_s), rss,
-                   fmt_int(res.steps), fmt_rate(res.steps, res.cpu_s)]
-            csv_row = [res.name, res.size, res.status, csv_s(res.wall_s), csv_s(res.cpu_s),
+            row = [res.name, res.size, str(threads), res.status, fmt_s(res.wall_s), fmt_s(res.cpu_s),
+                   rss, fmt_int(res.steps), fmt_rate(res.steps, res.cpu_s)]
+            csv_row = [res.name, res.size, threads, res.status, csv_s(res.wall_s), csv_s(res.cpu_s),
                        res.maxrss_kib, int(res.rss_exact), res.steps,
                        csv_rate(res.steps, res.cpu_s)]
             if peer is not None:
@@ -585,7 +623,7 @@ def run_plain(args, puzzles, runner, peer):
     peak = max((r.maxrss_kib for r in results if r.maxrss_kib is not None), default=None)
     floor = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     hidden = peak is not None and peak <= floor and not all(r.rss_exact for r in results)
-    summary = [f"total ({len(done)} timed)", "", "", fmt_s(total_wall), fmt_s(total_cpu),
+    summary = [f"total ({len(done)} timed)", "", "", "", fmt_s(total_wall), fmt_s(total_cpu),
                ("<=" if hidden else "") + fmt_int(peak), str(total_steps),
                fmt_rate(total_steps, total_cpu)]
     if peer is not None:
@@ -684,14 +722,21 @@ class AbResult:
             return self.cpu_b / self.cpu_a
         return None
 
+    @property
+    def wall_ratio(self):
+        if self.wall_a and self.wall_b is not None:
+            return self.wall_b / self.wall_a
+        return None
 
-def ab_puzzle(runner, kerol_a, kerol_b, puzzle, runs):
+
+def ab_puzzle(runner, side_a, side_b, puzzle, runs):
+    """side_a, side_b: (kerol binary, KEROL_THREADS or None) of each side."""
     res = AbResult(name=puzzle.stem)
     a_runs, b_runs = [], []
     reference = None        # (status, stdout) of the first A run
     for i in range(runs):
-        for side, kerol, bucket in (("A", kerol_a, a_runs), ("B", kerol_b, b_runs)):
-            r = runner.timed(kerol, puzzle)
+        for side, (kerol, threads), bucket in (("A", side_a, a_runs), ("B", side_b, b_runs)):
+            r = runner.timed(kerol, puzzle, threads)
             if side == "A":
                 res.status_a = status_text(r)
             else:
@@ -726,32 +771,41 @@ def ab_puzzle(runner, kerol_a, kerol_b, puzzle, runs):
 
 def run_ab(args, puzzles, runner):
     name_w = max([len("puzzle")] + [len(p.stem) for p in puzzles])
-    table = Table([("puzzle", name_w, "<"), ("st A", 7, "<"), ("st B", 7, "<"),
+    table = Table([("puzzle", name_w, "<"), ("thr A", 5, ">"), ("thr B", 5, ">"),
+                   ("st A", 7, "<"), ("st B", 7, "<"),
                    ("cpu_A_s", 9, ">"), ("cpu_B_s", 9, ">"), ("B/A", 6, ">"),
-                   ("wall_A_s", 9, ">"), ("wall_B_s", 9, ">"), ("steps", 10, ">"),
+                   ("wall_A_s", 9, ">"), ("wall_B_s", 9, ">"), ("wB/wA", 6, ">"), ("steps", 10, ">"),
                    ("output", 8, "<")])
-    out = CsvOut(args.csv, ["puzzle", "status_a", "status_b", "cpu_a_s", "cpu_b_s",
-                            "ratio_b_a", "wall_a_s", "wall_b_s", "steps_a", "steps_b",
-                            "same_output"])
-    print(f"A: {shown(args.kerol)}\nB: {shown(args.ab)}")
+    out = CsvOut(args.csv, ["puzzle", "threads_a", "threads_b", "status_a", "status_b", "cpu_a_s",
+                            "cpu_b_s", "ratio_b_a", "wall_a_s", "wall_b_s", "wall_ratio_b_a",
+                            "steps_a", "steps_b", "same_output"])
+    if args.threads_ab:
+        side_a, side_b = (args.kerol, None), (args.kerol, 1)
+    else:
+        side_a, side_b = (args.kerol, runner.threads), (args.ab, runner.threads)
+    thr_a, thr_b = runner.thread_count(side_a[1]), runner.thread_count(side_b[1])
+    print(f"A: {shown(side_a[0])}   threads: {thr_a}\nB: {shown(side_b[0])}   threads: {thr_b}")
     print(f"-v -l {args.level}   runs: {args.runs} per binary, alternating A, B   "
           f"timeout: {args.timeout:g} s\n")
     table.header()
     results, interrupted = [], False
     try:
         for puzzle in puzzles:
-            res = ab_puzzle(runner, args.kerol, args.ab, puzzle, args.runs)
+            res = ab_puzzle(runner, side_a, side_b, puzzle, args.runs)
             results.append(res)
             steps = fmt_int(res.steps_a) if res.steps_a == res.steps_b else (
                 f"{fmt_int(res.steps_a)}/{fmt_int(res.steps_b)}")
-            table.row([res.name, res.status_a, res.status_b, fmt_s(res.cpu_a), fmt_s(res.cpu_b),
-                       fmt_ratio(res.ratio), fmt_s(res.wall_a), fmt_s(res.wall_b), steps,
+            table.row([res.name, str(thr_a), str(thr_b), res.status_a, res.status_b, fmt_s(res.cpu_a),
+                       fmt_s(res.cpu_b), fmt_ratio(res.ratio), fmt_s(res.wall_a), fmt_s(res.wall_b),
+                       fmt_ratio(res.wall_ratio), steps,
                        ("same" if res.compared else "-") if res.same else "MISMATCH"])
             for d in res.differences:
                 print(f"    !!! {res.name}: {d}", flush=True)
-            out.row([res.name, res.status_a, res.status_b, csv_s(res.cpu_a), csv_s(res.cpu_b),
-                     None if res.ratio is None else f"{res.ratio:.4f}", csv_s(res.wall_a),
-                     csv_s(res.wall_b), res.steps_a, res.steps_b,
+            out.row([res.name, thr_a, thr_b, res.status_a, res.status_b, csv_s(res.cpu_a),
+                     csv_s(res.cpu_b), None if res.ratio is None else f"{res.ratio:.4f}",
+                     csv_s(res.wall_a), csv_s(res.wall_b),
+                     None if res.wall_ratio is None else f"{res.wall_ratio:.4f}",
+                     res.steps_a, res.steps_b,
                      0 if not res.same else (1 if res.compared else None)])
     except KeyboardInterrupt:
         interrupted = True
@@ -776,6 +830,14 @@ def run_ab(args, puzzles, runner):
                   f"over the {len(slow)} puzzle(s) where A takes {SLOW_CPU_S:g} s CPU or more")
         print(f"B faster on {sum(r.ratio < 1 for r in both)}, "
               f"slower on {sum(r.ratio > 1 for r in both)}")
+        walls = [r for r in both if r.wall_ratio is not None]
+        print(f"geometric mean of wall B/A: {fmt_ratio(geomean([r.wall_ratio for r in walls]))} "
+              f"over {len(walls)} puzzle(s)")
+        slow = [r for r in walls if r.wall_b >= 0.05]
+        if slow:
+            print(f"geometric mean of wall B/A: {fmt_ratio(geomean([r.wall_ratio for r in slow]))} "
+                  f"over the {len(slow)} puzzle(s) where B takes 0.05 s wall or more; "
+                  f"lowest {fmt_ratio(min(r.wall_ratio for r in slow))}")
     timeouts = [r.name for r in results if "timeout" in (r.status_a, r.status_b)]
     if timeouts:
         print(f"timed out (A or B): {len(timeouts)}: " + ", ".join(timeouts))
@@ -898,6 +960,7 @@ def main(argv):
     check_binary(args.kerol, "kerol")
     if args.ab:
         check_binary(args.ab, "the B binary (--ab)")
+    ab_mode = bool(args.ab) or args.threads_ab
     folders = args.folders or [f for f in DEFAULT_FOLDERS if f.is_dir()]
     if not folders:
         # A fresh clone without the shared corpus beside it: the examples
@@ -911,7 +974,7 @@ def main(argv):
         die("no *.txt puzzles in " + ", ".join(map(str, folders)))
 
     peer = None
-    if not args.no_peer and not args.ab:
+    if not args.no_peer and not ab_mode:
         if args.peer is None and DEFAULT_PEER.is_file():
             args.peer = DEFAULT_PEER
         if args.peer is not None:
@@ -920,8 +983,8 @@ def main(argv):
             peer = load_peer(args.peer)
 
     # GNU time is only needed for the memory figure of plain mode.
-    runner = Runner(args.level, args.timeout, None if args.ab else find_gnu_time())
-    if args.ab:
+    runner = Runner(args.level, args.timeout, None if ab_mode else find_gnu_time(), args.threads)
+    if ab_mode:
         return run_ab(args, puzzles, runner)
     return run_plain(args, puzzles, runner, peer)
 
