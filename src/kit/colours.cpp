@@ -263,3 +263,13 @@ int32_t display_rgb(const Puzzle& puzzle, int index) {
 }
 
 }  // namespace kit
+
+namespace kit {
+
+std::vector<int32_t> display_palette(const Puzzle& puzzle) {
+  std::vector<int32_t> rgb(puzzle.palette.size());
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = display_rgb(puzzle, static_cast<int>(i));
+  return rgb;
+}
+
+}  // namespace kit

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/model.h"
 
@@ -32,5 +33,8 @@ int32_t fallback_rgb(int k);
 // else its name read as a CSS colour, else a fallback colour. The
 // background without a value is white.
 int32_t display_rgb(const Puzzle& puzzle, int index);
+
+// display_rgb of every palette entry, by index.
+std::vector<int32_t> display_palette(const Puzzle& puzzle);
 
 }  // namespace kit

@@ -1,6 +1,8 @@
 // Simpson's .non files with the extensions in use: nonogram-db's colour
 // letters ("3r", "color r #ff0000"), Nonny's colour names ("color red FF0000
 // #", clues "red 3 black 1"), the "goal" picture and HTML entities in text.
+#include <unordered_map>
+
 #include "kit/colours.h"
 #include "kit/formats.h"
 #include "kit/text_util.h"
@@ -56,7 +58,9 @@ class NonReader {
     int current = black_;
     for (const std::string& token : tokens) {
       if (is_letter(token[0])) {
-        const int named = find_colour(puzzle_, token);
+        auto known = known_colours_.find(token);
+        if (known == known_colours_.end()) known = known_colours_.emplace(token, find_colour(puzzle_, token)).first;
+        const int named = known->second;
         if (named <= 0) return fail("the clue names the colour '" + token + "', which is not declared");
         current = named;
         continue;
@@ -68,7 +72,9 @@ class NonReader {
       int color = current;
       if (digits < token.size()) {
         const std::string symbol = token.substr(digits);
-        color = colour_by_symbol(symbol);
+        auto known = known_symbols_.find(symbol);
+        if (known == known_symbols_.end()) known = known_symbols_.emplace(symbol, colour_by_symbol(symbol)).first;
+        color = known->second;
         if (color < 0) return fail("the clue '" + token + "' has the colour letter '" + symbol + "', which is not declared");
       }
       if (length == 0) continue;
@@ -112,6 +118,12 @@ class NonReader {
   // Cells of the goal picture: '0' blank, '1' black, a colour's letter;
   // anything else (quotes, blanks) is skipped.
   void add_goal_cells(const std::string& text, size_t wanted) {
+    int by_letter[256];
+    for (int& entry : by_letter) entry = -1;
+    for (size_t k = puzzle_.palette.size(); k-- > 1;) {
+      const std::string& symbol = puzzle_.palette[k].symbol;
+      if (symbol.size() == 1) by_letter[static_cast<unsigned char>(symbol[0])] = static_cast<int>(k);
+    }
     for (char c : text) {
       if (goal_.size() >= wanted) return;
       if (c == '0') {
@@ -119,8 +131,7 @@ class NonReader {
       } else if (c == '1') {
         goal_.push_back(black_);
       } else if (is_letter(c)) {
-        const int color = colour_by_symbol(std::string(1, c));
-        goal_.push_back(color > 0 ? color : -1);
+        goal_.push_back(by_letter[static_cast<unsigned char>(c)] > 0 ? by_letter[static_cast<unsigned char>(c)] : -1);
       }
     }
   }
@@ -219,6 +230,12 @@ class NonReader {
   int line_number_ = 0;
   int black_ = 1;
   std::vector<int> goal_;
+  // Colour names met in clues -> palette index (-1: none), so that a big
+  // file does not search the palette once per clue. A name not found stops
+  // the reading at once, and a colour declared later never comes before one
+  // already found, so a remembered answer stays right.
+  std::unordered_map<std::string, int> known_colours_;
+  std::unordered_map<std::string, int> known_symbols_;  // the same for colour letters after numbers
 };
 
 std::string quoted(const std::string& text) {

@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "kit/colours.h"
 #include "kit/formats.h"
@@ -48,8 +50,14 @@ class XmlReader {
   // Palette index of the colour `name`, adding the predefined white and
   // black on first use.
   int colour(Puzzle& puzzle, const std::string& name) {
+    // Every count names its colour; remembered lookups keep a big file from
+    // searching the palette once per count.
+    if (const auto known = known_colours_.find(name); known != known_colours_.end()) return known->second;
     const int found = find_colour(puzzle, name);
-    if (found >= 0) return found;
+    if (found >= 0) {
+      known_colours_.emplace(name, found);
+      return found;
+    }
     if (equal_ignoring_case(name, "white")) {
       puzzle.palette.push_back(Colour{"white", ".", 0xffffff});
       return static_cast<int>(puzzle.palette.size() - 1);
@@ -101,6 +109,14 @@ class XmlReader {
     for (char c : image) {
       if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
     }
+    // The palette entry of each one-character symbol; the last one wins, as
+    // when the palette is searched from its start.
+    int by_char[256];
+    std::fill(std::begin(by_char), std::end(by_char), -1);
+    for (size_t k = 0; k < puzzle.palette.size(); ++k) {
+      const std::string& symbol = puzzle.palette[k].symbol;
+      if (symbol.size() == 1) by_char[static_cast<unsigned char>(symbol[0])] = static_cast<int>(k);
+    }
     width = -1;
     height = 0;
     size_t i = 0;
@@ -112,10 +128,7 @@ class XmlReader {
       if (width >= 0 && static_cast<int>(row.size()) != width) return false;
       width = static_cast<int>(row.size());
       for (char c : row) {
-        int found = -1;
-        for (size_t k = 0; k < puzzle.palette.size(); ++k) {
-          if (puzzle.palette[k].symbol == std::string(1, c)) found = static_cast<int>(k);
-        }
+        const int found = by_char[static_cast<unsigned char>(c)];
         if (found < 0) return false;
         cells.push_back(found);
       }
@@ -275,6 +288,7 @@ class XmlReader {
  private:
   std::string text_;
   Messages& messages_;
+  std::unordered_map<std::string, int> known_colours_;  // colour name -> palette index
 };
 
 // A char for the solution image that no other colour has, avoiding the

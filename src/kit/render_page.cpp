@@ -70,8 +70,9 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
   out += "td.L { --lw: 2px; --lc: #000000; }\ntd.T { --tw: 2px; --tc: #000000; }\n";
   out += "td.R { --rw: 2px; --rc: #000000; }\ntd.B { --bw: 2px; --bc: #000000; }\n";
   out += "td.o { background: " + css(OPEN_RGB) + "; color: " + css(OPEN_MARK_RGB) + "; }\n";
+  const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   for (size_t i = 0; i < puzzle.palette.size(); ++i) {
-    const int32_t rgb = display_rgb(puzzle, static_cast<int>(i));
+    const int32_t rgb = palette_rgb[i];
     out += "td.k" + std::to_string(i) + " { background: " + css(rgb) + "; color: " +
            (is_light(rgb) ? "#000000" : "#ffffff") + "; }\n";
   }
@@ -87,7 +88,7 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
   // black numbers on white, as printed puzzles show them.
   auto clue_cell = [&](const Run& run) {
     const Colour& colour = puzzle.palette[static_cast<size_t>(run.color)];
-    const bool black = display_rgb(puzzle, run.color) == 0 && (colour.name == "black" || colour.name.empty());
+    const bool black = palette_rgb[static_cast<size_t>(run.color)] == 0 && (colour.name == "black" || colour.name.empty());
     return std::string("<td class=\"n") + (black ? "" : " k" + std::to_string(run.color)) + "\">" +
            std::to_string(run.length) + "</td>";
   };
@@ -127,10 +128,11 @@ std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int 
          std::to_string(total_height) + "\">\n";
   out += "<title>" + xml_escape(page_title(puzzle)) + "</title>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int color = cells[static_cast<size_t>(x + y * width)];
-      const int32_t rgb = color < 0 ? OPEN_RGB : display_rgb(puzzle, color);
+      const int32_t rgb = color < 0 ? OPEN_RGB : palette_rgb[static_cast<size_t>(color)];
       const std::string px = std::to_string(margin + x * cell), py = std::to_string(margin + y * cell);
       out += "<rect x=\"" + px + "\" y=\"" + py + "\" width=\"" + std::to_string(cell) + "\" height=\"" +
              std::to_string(cell) + "\" fill=\"" + css(rgb) + "\"/>\n";

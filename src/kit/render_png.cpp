@@ -41,6 +41,7 @@ std::string render_png(const Puzzle& puzzle, const std::vector<int>& cells, int 
   const size_t image_width = static_cast<size_t>(puzzle.width) * static_cast<size_t>(cell) + 2 * border;
   const size_t image_height = static_cast<size_t>(puzzle.height) * static_cast<size_t>(cell) + 2 * border;
   std::vector<uint8_t> pixels(image_width * image_height * 3, 0xff);
+  const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   auto put = [&](size_t px, size_t py, int32_t rgb) {
     uint8_t* p = &pixels[(py * image_width + px) * 3];
     p[0] = static_cast<uint8_t>(rgb >> 16);
@@ -50,7 +51,7 @@ std::string render_png(const Puzzle& puzzle, const std::vector<int>& cells, int 
   for (int y = 0; y < puzzle.height; ++y) {
     for (int x = 0; x < puzzle.width; ++x) {
       const int color = cells[static_cast<size_t>(x + y * puzzle.width)];
-      const int32_t rgb = color < 0 ? OPEN_RGB : display_rgb(puzzle, color);
+      const int32_t rgb = color < 0 ? OPEN_RGB : palette_rgb[static_cast<size_t>(color)];
       const size_t left = static_cast<size_t>(border + x * cell), top = static_cast<size_t>(border + y * cell);
       for (int dy = 0; dy < cell; ++dy) {
         for (int dx = 0; dx < cell; ++dx) put(left + dx, top + dy, rgb);

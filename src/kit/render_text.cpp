@@ -56,8 +56,7 @@ int xterm_index(int32_t rgb) {
 
 std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, const TextOptions& options) {
   const bool coloured = options.colours != TextColours::none;
-  std::vector<int32_t> rgb(puzzle.palette.size());
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = display_rgb(puzzle, static_cast<int>(i));
+  const std::vector<int32_t> rgb = display_palette(puzzle);
 
   auto run_text = [&](const Run& run) {
     std::string number = std::to_string(run.length);
