@@ -93,6 +93,39 @@ TEST(KitReaders, ReadTheTestPicture) {
   }
 }
 
+// The habits of real .g and .mk files, each in a small puzzle of its own.
+const ReaderCase quirk_cases[] = {
+    {"g_comment_after_word_and_text_after_d", kit::Format::g,
+     "#deklarace barev:\n   0:   white\n   m:%  blue   modra\n:radky:\n1m\n:\n1m\n", "m1\n:\nm1\n"},
+    {"g_every_number_suffixed", kit::Format::g,
+     "\n#d\nz:z  #9CF200\nk:k  #000000\n: rows\n  1z 1k\n: columns\n1z\n1k", "z1 k1\n:\nz1\nk1\n"},
+    {"g_special_output_chars", kit::Format::g, "#d\n0:+ white\n1:. black\n:\n2   \n:\n1 \n1\n", "2\n:\n1\n1\n"},
+    {"g_empty_column_inside", kit::Format::g, "#d\n1:# black\n:\n1 1\n:\n1\n\n1\n:\n", "1 1\n:\n1\n-\n1\n"},
+    {"g_lone_zero", kit::Format::g, ":\n1\n:\n0\n1\n", "1\n:\n-\n1\n"},
+    {"mk_trailing_blank_lines_and_zero", kit::Format::mk, "2 2\r\n1 \r\n0\r\n#\r\n1\r\n0\r\n\r\n\r\n\r\n",
+     "1\n-\n:\n1\n-\n"},
+};
+
+TEST(KitReaders, RealFileHabits) {
+  for (const ReaderCase& c : quirk_cases) {
+    SCOPED_TRACE(c.name);
+    kit::Messages messages = test_messages();
+    kit::Puzzle puzzle;
+    kit::ReadOptions options;
+    options.from = c.format;
+    ASSERT_EQ(kit::read_puzzle_bytes("in", c.text, options, puzzle, messages), 0) << messages.text;
+    EXPECT_EQ(clue_text(puzzle), c.clues);
+  }
+  // X11's names where they differ from HTML's, and the comment kept out of
+  // the colour word.
+  kit::Messages messages = test_messages();
+  kit::Puzzle puzzle;
+  ASSERT_EQ(kit::read_g("#d\n1:# green  zelena\ng:g gray\n:\n1 1g\n:\n1\n1g\n", puzzle, messages), 0) << messages.text;
+  EXPECT_EQ(puzzle.palette[1].name, "green");
+  EXPECT_EQ(puzzle.palette[1].rgb, 0x00ff00);
+  EXPECT_EQ(puzzle.palette[2].rgb, 0xbebebe);
+}
+
 TEST(KitReaders, TextAndSolution) {
   kit::Messages messages = test_messages();
   kit::Puzzle puzzle;
