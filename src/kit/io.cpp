@@ -66,11 +66,13 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
   const bool written = done == bytes.size();
   const std::string why = reason();
   const bool closed = ::close(fd) == 0;
-  // mkstemp creates the file for the owner only; give it the permissions an
-  // ordinary new file gets.
+  // mkstemp creates the file for the owner only; give it the permissions of
+  // the file it replaces, or those an ordinary new file gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (!written || !closed || ::chmod(temp.c_str(), 0666 & ~mask) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+  struct stat existing {};
+  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~mask);
+  if (!written || !closed || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
     const std::string last = written && closed ? reason() : why;
     ::unlink(temp.c_str());
     program_message(messages, path + ": cannot write: " + last);
