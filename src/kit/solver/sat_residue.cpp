@@ -3,6 +3,7 @@
 #include <cadical.hpp>
 
 #include <bit>
+#include <climits>
 
 // Encoding. Cell i gets one variable per colour c >= 1 it may still take,
 // "cell i is c"; the background is "none of them". A settled cell's
@@ -36,15 +37,45 @@ class ConflictCount : public CaDiCaL::Learner {
   int64_t conflicts = 0;
 };
 
+// Literals TRUE and FALSE stand for constants; clauses are folded around
+// them, so that the many settled cells and fixed run positions add nothing.
+constexpr int TRUE = INT_MAX;
+constexpr int FALSE = -INT_MAX;
+
 struct Encoder {
   CaDiCaL::Solver& sat;
   int next_var = 1;
-  int truth = 0;  // a variable fixed true: constants are truth and -truth
+  std::vector<int> pending;  // the clause being built
+  bool satisfied = false;
 
   int fresh() { return next_var++; }
+  void add(int lit) {
+    if (lit == TRUE) satisfied = true;
+    if (lit != FALSE && lit != TRUE) pending.push_back(lit);
+  }
+  void end() {
+    if (!satisfied) {
+      for (int lit : pending) sat.add(lit);
+      sat.add(0);  // an empty clause makes the instance unsatisfiable, as it should
+    }
+    pending.clear();
+    satisfied = false;
+  }
   void clause(std::initializer_list<int> lits) {
-    for (int lit : lits) sat.add(lit);
-    sat.add(0);
+    for (int lit : lits) add(lit);
+    end();
+  }
+  // A literal equal to `a` and not `b`.
+  int and_not(int a, int b) {
+    if (a == FALSE || b == TRUE) return FALSE;
+    if (a == TRUE && b == FALSE) return TRUE;
+    if (b == FALSE) return a;
+    if (a == TRUE) return -b;
+    const int v = fresh();
+    clause({-v, a});
+    clause({-v, -b});
+    clause({v, -a, b});
+    return v;
   }
 };
 
@@ -58,9 +89,7 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
   sat.connect_terminator(&stop);
   sat.connect_learner(&counter);
   sat.set("quiet", 1);
-  Encoder enc{sat};
-  enc.truth = enc.fresh();
-  enc.clause({enc.truth});
+  Encoder enc{sat, 1, {}, false};
 
   // Cell variables: cell_var[i] is the variable of colour 1 of cell i when
   // the cell is open; colour c is cell_var[i] + c - 1 (only colours still
@@ -75,21 +104,22 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
     open.push_back(static_cast<int32_t>(i));
     if (!(cells[i] & 1)) {
       for (int32_t c = 1; c <= colours; ++c) {
-        if (cells[i] >> c & 1) sat.add(cell_var[i] + c - 1);
+        if (cells[i] >> c & 1) enc.add(cell_var[i] + c - 1);
       }
-      sat.add(0);
+      enc.end();
     }
   }
   auto colour_lit = [&](size_t i, int32_t c) -> int {
-    if (!(cells[i] >> c & 1)) return -enc.truth;
-    if (cell_var[i] == 0) return enc.truth;
+    if (!(cells[i] >> c & 1)) return FALSE;
+    if (cell_var[i] == 0) return TRUE;
     return cell_var[i] + c - 1;
   };
 
   std::vector<uint64_t> gathered;
   std::vector<uint64_t> narrowed;
   std::vector<int> started_base;  // per clue, variable of started[j][earliest]
-  std::vector<std::vector<int>> covering;  // per cell of the line and colour: cover variables
+  std::vector<int> cover_base;  // per clue, index of its first cover literal in `covers`
+  std::vector<int> covers;      // cover literals of each clue over its window
   for (const ResidueLine& line : lines) {
     const int32_t n = line.length;
     const int32_t m = line.clue_count;
@@ -110,11 +140,12 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
       enc.next_var += latest[j] - earliest[j];
     }
     auto started = [&](int32_t j, int32_t p) -> int {
-      if (p < earliest[j]) return -enc.truth;
-      if (p >= latest[j]) return enc.truth;
+      if (p < earliest[j]) return FALSE;
+      if (p >= latest[j]) return TRUE;
       return started_base[j] + (p - earliest[j]);
     };
-    covering.assign(static_cast<size_t>(n) * (colours + 1), {});
+    cover_base.assign(m, 0);
+    covers.clear();
     for (int32_t j = 0; j < m; ++j) {
       for (int32_t p = earliest[j]; p + 1 < latest[j]; ++p) enc.clause({-started(j, p), started(j, p + 1)});
       if (j + 1 < m) {
@@ -125,16 +156,12 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
       }
       const int32_t len = line.clues[j].length;
       const int32_t colour = line.clues[j].colour;
+      cover_base[j] = static_cast<int>(covers.size());
       for (int32_t i = earliest[j]; i < latest[j] + len; ++i) {
-        const int cover = enc.fresh();
-        const int now = started(j, i);
-        const int before = started(j, i - len);
-        enc.clause({-cover, now});
-        enc.clause({-cover, -before});
-        enc.clause({cover, -now, before});
+        const int cover = enc.and_not(started(j, i), started(j, i - len));
         const size_t cell = static_cast<size_t>(line.first) + static_cast<size_t>(i) * line.stride;
         enc.clause({-cover, colour_lit(cell, colour)});
-        covering[static_cast<size_t>(i) * (colours + 1) + colour].push_back(cover);
+        covers.push_back(cover);
       }
     }
     // A cell is colour c only when a run of c covers it (settled cells too:
@@ -142,9 +169,12 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
     for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
       for (int32_t c = 1; c <= colours; ++c) {
         if (!(cells[at] >> c & 1)) continue;
-        if (cell_var[at] != 0) sat.add(-colour_lit(at, c));
-        for (int cover : covering[static_cast<size_t>(i) * (colours + 1) + c]) sat.add(cover);
-        sat.add(0);
+        enc.add(-colour_lit(at, c));
+        for (int32_t j = 0; j < m; ++j) {
+          if (line.clues[j].colour != c || i < earliest[j] || i >= latest[j] + line.clues[j].length) continue;
+          enc.add(covers[static_cast<size_t>(cover_base[j] + (i - earliest[j]))]);
+        }
+        enc.end();
       }
     }
   }

@@ -18,6 +18,12 @@ using Clock = std::chrono::steady_clock;
 // puzzles tend to have many solutions, which a plain search meets sooner.
 constexpr int32_t SAT_OPEN_CELL_LIMIT = 20000;
 
+// The automatic method probes the open cells once before handing them to
+// the SAT back end when there are at most this many.
+constexpr int32_t ROOT_PROBE_LIMIT = 4000;
+// and spends at most this many line solves per line of the puzzle on it.
+constexpr int64_t ROOT_PROBE_SOLVES_PER_LINE = 40;
+
 // Line solves between two looks at the clock and the cancel flag.
 constexpr int32_t CLOCK_INTERVAL = 256;
 
@@ -79,6 +85,7 @@ struct Solver {
   int32_t until_clock = 1;  // line solves until the next look; the first look is at once
 
   SolveResult result;
+  int64_t probe_budget_end = INT64_MAX;  // probing gives up once line_solves passes this
 
   Solver(const SolverPuzzle& p, const SolveLimits& l) : puzzle(p), limits(l), width(p.width), height(p.height) {}
 };
@@ -213,6 +220,7 @@ ProbeOutcome probe_node(Solver& s) {
     for (int32_t cell = 0; cell < cell_count; ++cell) {
       const uint64_t colours = s.cells[cell];
       if (std::has_single_bit(colours)) continue;
+      if (s.result.line_solves > s.probe_budget_end) return {true, -1};
       ++s.group_number;
       s.first_probe_cells.clear();
       uint64_t failed = 0;
@@ -461,7 +469,20 @@ SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) 
     s.use_memo = true;
     const bool use_sat = limits.method == SearchMethod::sat ||
                          (limits.method == SearchMethod::automatic && s.open_cells <= SAT_OPEN_CELL_LIMIT);
-    if (use_sat) {
+    if (use_sat && s.open_cells <= ROOT_PROBE_LIMIT) {
+      // Probing often settles a small residue outright, far cheaper than
+      // building a SAT instance; what it leaves goes to the SAT back end.
+      s.probe_budget_end = s.result.line_solves + ROOT_PROBE_SOLVES_PER_LINE * static_cast<int64_t>(s.lines.size());
+      const ProbeOutcome probe = probe_node(s);
+      if (!s.stopped && !probe.consistent) {
+        s.result.complete = true;
+      } else if (!s.stopped && s.open_cells == 0) {
+        record_solution(s, s.cells);
+        s.result.complete = true;
+      } else if (!s.stopped) {
+        search_with_sat(s);
+      }
+    } else if (use_sat) {
       search_with_sat(s);
     } else {
       search(s);
