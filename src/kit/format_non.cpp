@@ -286,7 +286,10 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
     text += std::string("\n") + name + "\n";
     for (const Line& line : lines) {
       std::string rule;
-      for (const Run& run : line) rule += (rule.empty() ? "" : ",") + std::to_string(run.length);
+      for (const Run& run : line) {
+        if (!rule.empty()) rule += ',';
+        rule += std::to_string(run.length);
+      }
       text += (rule.empty() ? "0" : rule) + "\n";
     }
   };

@@ -23,7 +23,12 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
       ++i;
       continue;
     }
-    if (!is_digit(text[i])) return error(messages, line_number, "'" + text.substr(i) + "' is not a clue");
+    if (!is_digit(text[i])) {
+      std::string what(1, '\'');
+      what += text.substr(i);
+      what += "' is not a clue";
+      return error(messages, line_number, what);
+    }
     size_t end = i;
     while (end < text.size() && is_digit(text[end])) ++end;
     const int length = parse_small_number(text.substr(i, end - i));

@@ -329,18 +329,18 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     const Colour& colour = puzzle.palette[i];
     if (i == BACKGROUND) {
       names[i] = colour.name.empty() ? "white" : colour.name;
-      chars[i] = ".";
+      chars[i].assign(1, '.');
       continue;
     }
     if (static_cast<int>(i) == black) {
       names[i] = colour.name;
-      chars[i] = "#";
+      chars[i].assign(1, '#');
       continue;
     }
     if (!used[i]) continue;
     std::string name = colour.name;
     if (name.empty() || name_taken(name, i) || equal_ignoring_case(name, "white") || equal_ignoring_case(name, "black")) {
-      name = "c" + std::to_string(i);
+      name = 'c' + std::to_string(i);
       while (name_taken(name, i)) name += "_";
     }
     names[i] = name;

@@ -7,7 +7,10 @@ namespace {
 void add(Messages& messages, int line, const char* kind, const std::string& what) {
   messages.text += "kerolkit: ";
   messages.text += messages.input_name;
-  if (line > 0) messages.text += ":" + std::to_string(line);
+  if (line > 0) {
+    messages.text += ':';
+    messages.text += std::to_string(line);
+  }
   messages.text += ": ";
   messages.text += kind;
   messages.text += what;
