@@ -15,6 +15,9 @@ namespace {
 
 enum class Picture { text, html, svg, png };
 
+// Seconds the complete solver may take before show gives up.
+constexpr int SHOW_TIME_LIMIT = 60;
+
 TextColours terminal_colours() {
   const char* no_color = std::getenv("NO_COLOR");
   if (no_color != nullptr && no_color[0] != '\0') return TextColours::none;
@@ -83,14 +86,24 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   }
   KerolSolve solved;
   int differing = 0;  // cells where the first two solutions differ, drawn open
+  bool unsettled = false;  // a solution was found, but not whether it is the only one
   if (with_kerol) {
     if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
   } else {
     SolverPuzzle solver_puzzle;
     if (to_solver_puzzle(puzzle, solver_puzzle, messages) < 0) return EXIT_REFUSED;
-    const SolveResult result = solve_puzzle(solver_puzzle, SolveLimits{});
+    SolveLimits limits;
+    limits.timeout_seconds = SHOW_TIME_LIMIT;  // a pathological puzzle must not keep show busy for ever
+    const SolveResult result = solve_puzzle(solver_puzzle, limits);
     solved.contradiction = result.verdict == Verdict::none;
     solved.complete = !result.grids.empty();
+    if (result.verdict == Verdict::timeout) {
+      if (!solved.complete) {
+        error(messages, 0, "no solution found within " + std::to_string(SHOW_TIME_LIMIT) + " seconds");
+        return EXIT_UNFINISHED;
+      }
+      unsettled = true;
+    }
     if (solved.complete) solved.cells = palette_cells(result.grids[0]);
     if (result.grids.size() > 1) {
       for (size_t i = 0; i < solved.cells.size(); ++i) {
@@ -126,6 +139,11 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     }
   }
   if (write_file(output, bytes, messages) < 0) return EXIT_REFUSED;
+  if (unsettled) {
+    note(messages, "whether this is the only solution was not settled within " + std::to_string(SHOW_TIME_LIMIT) +
+                       " seconds");
+    return EXIT_UNFINISHED;
+  }
   if (differing > 0) {
     note(messages, "the puzzle has more than one solution; this is the first, with the " + std::to_string(differing) +
                        " cells where the second differs drawn as '?'");

@@ -163,3 +163,18 @@ std::vector<LineClue> line_clues(const int32_t* colours, const int32_t* lengths,
   }
   return clues;
 }
+
+bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length) {
+  int32_t j = 0;
+  for (int32_t i = 0; i < length;) {
+    if (cells[i] == 1) {
+      ++i;
+      continue;
+    }
+    const int32_t start = i;
+    while (i < length && cells[i] == cells[start]) ++i;
+    if (j == clue_count || cells[start] != uint64_t{1} << clues[j].colour || clues[j].length != i - start) return false;
+    ++j;
+  }
+  return j == clue_count;
+}

@@ -42,3 +42,7 @@ bool solve_line(LineScratch& scratch, const LineClue* clues, int32_t clue_count,
 
 // The clues of one line with the gap of each filled in.
 std::vector<LineClue> line_clues(const int32_t* colours, const int32_t* lengths, int32_t count);
+
+// For a line whose every cell has one colour: whether its runs are exactly
+// the clues. The same answer solve_line gives, without the tables.
+bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length);

@@ -146,9 +146,15 @@ bool solve_one_line(Solver& s, int32_t index) {
   const SolverLine& line = s.lines[index];
   const int32_t n = line.length;
   uint64_t* cur = s.gathered.data();
-  for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) cur[i] = s.cells[at];
-  uint64_t* out = s.narrowed.data();
+  bool settled = true;
+  for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
+    cur[i] = s.cells[at];
+    settled = settled && std::has_single_bit(cur[i]);
+  }
   ++s.result.line_solves;
+  // A settled line has nothing left to narrow, only its runs to compare.
+  if (settled) return settled_line_fits(s.clues.data() + line.clue_begin, line.clue_count, cur, n);
+  uint64_t* out = s.narrowed.data();
   bool solvable;
   if (s.use_memo) {
     const uint64_t hash = line_state_hash(index, cur, n);
