@@ -190,6 +190,9 @@ struct BrowserCase {
   int clue_columns;    // most clues in a row: the clue columns left of the grid
   int clue_rows;       // most clues in a column: the clue rows above it
   std::vector<std::pair<std::pair<int, int>, int>> cells;  // (x, y) -> expected RGB at the cell's centre
+  // (table column, table row) of clue cells -> expected RGB near their
+  // top-left corner, clear of the number.
+  std::vector<std::pair<std::pair<int, int>, int>> clues;
 };
 
 // The page puts every cell in a square of 20 pixels: the table starts 80
@@ -204,12 +207,16 @@ TEST(KitBrowser, PagesLookRight) {
   const BrowserCase cases[] = {
       {"black_and_white", "# title: Arrow \xC3\xA9t\xC3\xA9\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n", 1, 1,
        {{{2, 0}, 0x000000}, {{0, 0}, 0xffffff}, {{0, 2}, 0x000000}, {{4, 2}, 0x000000}, {{2, 4}, 0x000000},
-        {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}}},
+        {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}},
+       {}},
       {"colours", "# title: Flag \xE2\x98\x85\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
                   "r1 y2\nb2 y1\nb3\n/\n",
        4, 3,
        {{{0, 0}, 0xc00000}, {{3, 0}, 0x000080}, {{0, 1}, 0xffd700}, {{1, 1}, 0x000000}, {{2, 1}, 0xffd700},
-        {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}}},
+        {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}},
+       // Row 0's clues "r3 b2" in the last two clue columns; column 4's "b3"
+       // in the last clue row; row 1's black "1" on white.
+       {{{2, 3}, 0xc00000}, {{3, 3}, 0x000080}, {{8, 2}, 0x000080}, {{1, 4}, 0xffffff}, {{2, 4}, 0xffd700}}},
   };
   for (const BrowserCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +242,13 @@ TEST(KitBrowser, PagesLookRight) {
       SCOPED_TRACE("cell " + std::to_string(where.first) + "," + std::to_string(where.second));
       const int got = image.pixel(centre_x(c, where.first), centre_y(c, where.second));
       // Allow for colour management rounding a channel by a step or two.
+      for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
+      }
+    }
+    for (const auto& [where, rgb] : c.clues) {
+      SCOPED_TRACE("clue cell " + std::to_string(where.first) + "," + std::to_string(where.second));
+      const int got = image.pixel(10 + where.first * 20 + 3, 80 + where.second * 20 + 3);
       for (int shift : {16, 8, 0}) {
         EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
       }
