@@ -92,9 +92,13 @@ Format detect_format(const std::string& path, const std::string& bytes) {
   if (numbers == 2 && bytes.find("\n#") != std::string::npos && bytes.find("\n:") == std::string::npos) {
     return Format::mk;
   }
-  if (numbers < 0 && bytes.find("\n:") != std::string::npos && bytes.find("\n#d") != std::string::npos) {
-    return Format::g;
-  }
+  // Free text before a ':' line is a .g preamble; a kerol clue line starts
+  // with a number, or a colour letter and a number.
+  const size_t token = first.find_first_not_of(" \t");
+  const bool clue_like = token != std::string::npos &&
+                         ((first[token] >= '0' && first[token] <= '9') ||
+                          (token + 1 < first.size() && first[token + 1] >= '0' && first[token + 1] <= '9'));
+  if (!clue_like && first.rfind("color:", 0) != 0 && bytes.find("\n:") != std::string::npos) return Format::g;
   return Format::kerol;
 }
 

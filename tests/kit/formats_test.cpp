@@ -173,6 +173,8 @@ TEST(KitReaders, ChoosesDetectedFormat) {
       {"a.txt", "<x/>", kit::Format::kerol},  {"-", "\xEF\xBB\xBF<?xml version=\"1.0\"?>", kit::Format::xml},
       {"-", "title \"x\"\nwidth 5\n", kit::Format::non}, {"-", "4 5\n3\n#\n1\n", kit::Format::mk},
       {"-", "text\n#d\n1:# black\n:\n1\n:\n1\n", kit::Format::g}, {"-", "3\n:\n1 1 1\n", kit::Format::kerol},
+      {"-", "A black-and-white puzzle\n: rows\n1\n: columns\n1\n", kit::Format::g},
+      {"-", "r3\n:\nr1\nr1\nr1\n", kit::Format::kerol}, {"-", "color: r=red\nr1\n:\nr1\n", kit::Format::kerol},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.text);
