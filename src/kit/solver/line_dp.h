@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+// Whether a non-empty set of possible colours holds a single colour (without
+// a population count, which is a library call on baseline x86-64).
+inline bool one_colour(uint64_t colours) { return (colours & (colours - 1)) == 0; }
+
 // One clue of a line, ready for placement.
 struct LineClue {
   int32_t colour;  // 1 to SOLVER_MAX_COLOURS

@@ -98,7 +98,7 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
   std::vector<int> cell_var(cell_count, 0);
   std::vector<int32_t> open;
   for (size_t i = 0; i < cell_count; ++i) {
-    if (std::has_single_bit(cells[i])) continue;
+    if (one_colour(cells[i])) continue;
     cell_var[i] = enc.next_var;
     enc.next_var += colours;
     open.push_back(static_cast<int32_t>(i));
@@ -128,7 +128,7 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
     narrowed.resize(n);
     for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
       gathered[i] = cells[at];
-      if (!std::has_single_bit(gathered[i])) settled = false;
+      if (!one_colour(gathered[i])) settled = false;
     }
     if (settled) continue;
     solve_line(scratch, line.clues, m, gathered.data(), n, narrowed.data());

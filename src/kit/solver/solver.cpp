@@ -116,7 +116,7 @@ void narrow_cell(Solver& s, int32_t cell, uint64_t colours, int32_t source) {
   const uint64_t old = s.cells[cell];
   s.trail.emplace_back(cell, old);
   s.cells[cell] = colours;
-  if (std::has_single_bit(colours)) --s.open_cells;
+  if (one_colour(colours)) --s.open_cells;
   const int32_t row = row_of(s, cell);
   const int32_t column = column_line_of(s, cell);
   if (row != source) enqueue(s, row);
@@ -127,7 +127,7 @@ void undo_to(Solver& s, size_t mark) {
   while (s.trail.size() > mark) {
     const auto [cell, old] = s.trail.back();
     s.trail.pop_back();
-    if (std::has_single_bit(s.cells[cell])) ++s.open_cells;
+    if (one_colour(s.cells[cell])) ++s.open_cells;
     s.cells[cell] = old;
   }
 }
@@ -149,7 +149,7 @@ bool solve_one_line(Solver& s, int32_t index) {
   bool settled = true;
   for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
     cur[i] = s.cells[at];
-    settled = settled && std::has_single_bit(cur[i]);
+    settled = settled && one_colour(cur[i]);
   }
   ++s.result.line_solves;
   // A settled line has nothing left to narrow, only its runs to compare.
@@ -225,7 +225,7 @@ ProbeOutcome probe_node(Solver& s) {
     int32_t best_cell = -1;
     for (int32_t cell = 0; cell < cell_count; ++cell) {
       const uint64_t colours = s.cells[cell];
-      if (std::has_single_bit(colours)) continue;
+      if (one_colour(colours)) continue;
       if (s.result.line_solves > s.probe_budget_end) return {true, -1};
       ++s.group_number;
       s.first_probe_cells.clear();
@@ -302,7 +302,7 @@ ProbeOutcome probe_node(Solver& s) {
 
 int32_t first_open_cell(const Solver& s) {
   for (size_t i = 0; i < s.cells.size(); ++i) {
-    if (!std::has_single_bit(s.cells[i])) return static_cast<int32_t>(i);
+    if (!one_colour(s.cells[i])) return static_cast<int32_t>(i);
   }
   return -1;
 }
