@@ -12,8 +12,9 @@
 namespace {
 
 // Trials of one scan that may be under way ahead of the first one not yet
-// committed, per thread.
-constexpr int32_t WINDOW_PER_THREAD = 4;
+// committed, per thread. Every trial run past the winner is thrown away, so
+// a wide window wastes work on scans that fix a cell soon.
+constexpr int32_t WINDOW_PER_THREAD = 2;
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 
 enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROPPED, TASK_NO_MEMORY };
@@ -390,8 +391,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   job.depth = state.current_level;
   job.count = static_cast<int32_t>(job.cells.size());
   job.window = WINDOW_PER_THREAD * (pool.thread_count > 1 ? pool.thread_count : 2);
-  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(WINDOW_PER_THREAD) *
-                                               static_cast<size_t>(job.window / WINDOW_PER_THREAD));
+  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
   pool.open(job);
 
   const int depth = state.current_level;
