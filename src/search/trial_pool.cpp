@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "puzzle/run_options.h"
 
@@ -38,7 +39,7 @@ struct Backoff {
 
 // The result of one trial, filled by the thread that ran it and read by the
 // scan's owner once `ready` is set.
-struct TaskResult {
+struct alignas(64) TaskResult {
   std::atomic<int> ready{0};
   int8_t outcome = TASK_UNDECIDED;
   int8_t value = CELL_UNKNOWN;        // the colour a fixed cell got
@@ -64,10 +65,12 @@ struct ScanJob {
   std::vector<int32_t> cells;      // the candidates' cells, in list order
   std::vector<int32_t> positions;  // their list positions
   std::unique_ptr<TaskResult[]> results;  // by index % window
-  std::atomic<int32_t> next{0};
-  std::atomic<int32_t> committed{0};
-  std::atomic<int32_t> cancel_from{NOT_CANCELLED};
-  std::atomic<int32_t> workers{0};  // pool threads that joined the job
+  // Each on a cache line of its own: `cancel_from` is read at every trial and
+  // colour of every thread, `next` is written at every claim.
+  alignas(64) std::atomic<int32_t> next{0};
+  alignas(64) std::atomic<int32_t> committed{0};
+  alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
+  alignas(64) std::atomic<int32_t> workers{0};  // pool threads that joined the job
 };
 
 bool trial_cancelled(const TrialTicket& ticket) {
@@ -103,10 +106,10 @@ struct TrialPool::Impl {
   std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
   bool stopping = false;       // under `mutex`
   bool started = false;        // touched by the solve's thread only
-  std::atomic<int32_t> open_jobs{0};
-  std::atomic<int32_t> idle{0};      // pool threads outside every job
-  std::atomic<int32_t> sleeping{0};
-  std::atomic<uint64_t> next_job_id{1};
+  alignas(64) std::atomic<int32_t> open_jobs{0};
+  alignas(64) std::atomic<int32_t> idle{0};  // pool threads outside every job
+  alignas(64) std::atomic<int32_t> sleeping{0};
+  alignas(64) std::atomic<uint64_t> next_job_id{1};
 
   void start();
   void worker(int index);
@@ -261,10 +264,43 @@ void TrialPool::Impl::start() {
   for (int i = 1; i < thread_count; ++i) threads.emplace_back(&Impl::worker, this, i);
 }
 
+namespace {
+
+// Where the job's next trial stands in the order one thread would take the
+// trials: the list position of each trial it is nested in, from the top
+// scan down, then its own next position. Returns the length.
+int order_key(const ScanJob& job, int32_t* key) {
+  int length = 0;
+  for (const TrialTicket* t = job.parent; t != nullptr; t = t->parent) key[length++] = t->index;
+  for (int i = 0; i < length / 2; ++i) std::swap(key[i], key[length - 1 - i]);
+  key[length++] = job.next.load(std::memory_order_relaxed);
+  return length;
+}
+
+bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) {
+  for (int i = 0; i < a_length && i < b_length; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return a_length < b_length;
+}
+
+}  // namespace
+
+// The open job at `min_depth` or deeper whose next trial comes first in the
+// one-thread order: work there is the least likely to be thrown away.
 ScanJob* TrialPool::Impl::pick(int32_t min_depth) {
   ScanJob* best = nullptr;
+  int32_t best_key[MAX_LEVEL + 2];
+  int best_length = 0;
   for (ScanJob* job : jobs) {
-    if (job->depth >= min_depth && claimable(*job) && (best == nullptr || job->depth < best->depth)) best = job;
+    if (job->depth < min_depth || !claimable(*job)) continue;
+    int32_t key[MAX_LEVEL + 2];
+    const int length = order_key(*job, key);
+    if (best == nullptr || key_before(key, length, best_key, best_length)) {
+      best = job;
+      std::copy(key, key + length, best_key);
+      best_length = length;
+    }
   }
   return best;
 }
@@ -368,7 +404,10 @@ bool scan_wants_pool(const SolveState& state, size_t candidates) {
   if (state.pool == nullptr || candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return false;
   const TrialPool::Impl& pool = *state.pool->impl;
   if (state.current_level == 0) return state.step_count >= state.pool->start_after_steps();
-  return pool.started && pool.idle.load(std::memory_order_relaxed) > 0;
+  // A nested scan whose trials are only sweeps (the deepest level) is too
+  // fine-grained to share; one whose trials search again is worth it.
+  return pool.started && state.current_level + 1 < state.level_limit &&
+         pool.idle.load(std::memory_order_relaxed) > 0;
 }
 
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {

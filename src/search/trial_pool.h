@@ -13,7 +13,10 @@
 // the lines of its failed colours pending for the sweep that follows.
 //
 // A thread waiting for a result of its own scan runs trials of that scan or
-// of deeper scans, so nested searches spread over the threads too.
+// of deeper scans, so nested searches spread over the threads too. Idle
+// threads take the trial that comes first in the one-thread order, so that
+// the trials nested in the earliest uncommitted trial go before trials far
+// ahead, which a winner may make useless.
 #pragma once
 
 #include <atomic>
@@ -76,7 +79,9 @@ struct TrialPool {
 
 // Whether the scan of `candidates` untried open cells on `state` should run
 // on the pool: never under -p, for one candidate, or in a search too young to
-// pay for the threads; at depth > 0 only when some thread is idle.
+// pay for the threads; at depth > 0 when a thread is idle and the scan's
+// trials search again (trials at the deepest level are only sweeps, too
+// small to hand to another thread).
 bool scan_wants_pool(const SolveState& state, size_t candidates);
 
 // Runs the trials of the scan over `list` (positions whose cell is open and
