@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <algorithm>
 #include <utility>
 
 #include "puzzle/run_options.h"
@@ -13,8 +14,9 @@
 namespace {
 
 // Trials of one scan that may be under way ahead of the first one not yet
-// committed, per thread. Every trial run past the winner is thrown away, so
-// a wide window wastes work on scans that fix a cell soon.
+// committed, at most, per thread. Every trial run past the winner is thrown
+// away, so the window of a scan is two more than the trials that scans at
+// its depth have taken per winner so far, within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 
@@ -110,6 +112,19 @@ struct TrialPool::Impl {
   alignas(64) std::atomic<int32_t> idle{0};  // pool threads outside every job
   alignas(64) std::atomic<int32_t> sleeping{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
+  // Trials committed and winners found so far, per depth: how many trials a
+  // scan at that depth takes before it fixes a cell, which bounds how far
+  // ahead trials are worth running.
+  std::atomic<int64_t> committed_at[MAX_LEVEL + 1] = {};
+  std::atomic<int64_t> winners_at[MAX_LEVEL + 1] = {};
+
+  int32_t window_for(int depth) const {
+    const int64_t trials = committed_at[depth].load(std::memory_order_relaxed);
+    const int64_t winners = winners_at[depth].load(std::memory_order_relaxed);
+    const int64_t run = (trials + 1) / (winners + 1);  // trials per winner, rounded down
+    const int64_t widest = int64_t{WINDOW_PER_THREAD} * thread_count;
+    return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest));
+  }
 
   void start();
   void worker(int index);
@@ -429,7 +444,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
   job.depth = state.current_level;
   job.count = static_cast<int32_t>(job.cells.size());
-  job.window = WINDOW_PER_THREAD * (pool.thread_count > 1 ? pool.thread_count : 2);
+  job.window = pool.window_for(state.current_level);
   job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
   pool.open(job);
 
@@ -468,12 +483,14 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       state.level_stats[level][1] += result.stats[level][1];
     }
     const int32_t position = job.positions[static_cast<size_t>(k)];
+    pool.committed_at[depth].fetch_add(1, std::memory_order_relaxed);
     if (result.outcome == TASK_UNDECIDED) {
       list[static_cast<size_t>(position)].tried = 1;
       result.ready.store(0, std::memory_order_relaxed);
       job.committed.store(k + 1, std::memory_order_release);
       continue;
     }
+    pool.winners_at[depth].fetch_add(1, std::memory_order_relaxed);
     job.cancel_from.store(k + 1, std::memory_order_relaxed);
     pool.close(job);
     std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);
