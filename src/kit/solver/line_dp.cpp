@@ -81,7 +81,6 @@ bool solve_line(LineScratch& s, const LineClue* clues, int32_t clue_count,
     const int32_t lo = s.first_start[j];
     const int32_t hi = std::min(s.last_start[j] + 1, n);
     std::memset(front + static_cast<size_t>(j) * stride + lo, 0, hi - lo + 1);
-    std::memset(back + static_cast<size_t>(j) * stride + lo, 0, hi - lo + 1);
   }
 
   front[0] = 1;
@@ -99,47 +98,51 @@ bool solve_line(LineScratch& s, const LineClue* clues, int32_t clue_count,
   }
   if (!front[static_cast<size_t>(m) * stride + n]) return false;
 
-  back[static_cast<size_t>(m) * stride + n] = 1;
-  for (int32_t j = m; j >= 0; --j) {
-    uint8_t* row = back + static_cast<size_t>(j) * stride;
-    const uint8_t* next = row + stride;
-    const uint8_t* fit = s.fits.data() + static_cast<size_t>(j) * stride;
-    const int32_t step = j < m ? clues[j].length + clues[j].gap : 0;
-    const int32_t lo = s.first_start[j];
-    for (int32_t i = std::min(s.last_start[j], n - 1); i >= lo; --i) {
-      uint8_t value = (cells[i] & 1) && row[i + 1];
-      if (j < m && fit[i] && next[i + step]) value = 1;
-      row[i] = value;
-    }
-  }
-
+  // The backward pass marks the colours as it goes: row j of reach_back is
+  // final once computed, and reach_front is complete.
   std::fill(out, out + n, 0);
   s.cover.assign(static_cast<size_t>(slots) * stride, 0);
   s.earliest_fit.assign(m, n);
   s.latest_fit.assign(m, -1);
-  for (int32_t j = 0; j <= m; ++j) {
+  for (int32_t j = m; j >= 0; --j) {
+    uint8_t* row = back + static_cast<size_t>(j) * stride;
+    const uint8_t* next = row + stride;
     const uint8_t* frow = front + static_cast<size_t>(j) * stride;
-    const uint8_t* brow = back + static_cast<size_t>(j) * stride;
-    const int32_t lo = s.first_start[j];
-    const int32_t hi = std::min(s.last_start[j], n - 1);
-    // A background cell between the runs j-1 and j.
-    for (int32_t i = lo; i <= hi; ++i) {
-      if (frow[i] && (cells[i] & 1) && brow[i + 1]) out[i] |= 1;
-    }
-    if (j == m) break;
     const uint8_t* fit = s.fits.data() + static_cast<size_t>(j) * stride;
-    const uint8_t* bnext = brow + stride;
+    const int32_t lo = s.first_start[j];
+    const int32_t top = std::min(s.last_start[j], n - 1);
+    // Beyond its latest start row j cannot be completed; the end of the
+    // line completes the last row.
+    row[top + 1] = j == m && top + 1 == n ? 1 : 0;
+    if (j == m) {
+      for (int32_t i = top; i >= lo; --i) {
+        const uint8_t value = (cells[i] & 1) && row[i + 1];
+        if (value && frow[i]) out[i] |= 1;
+        row[i] = value;
+      }
+      continue;
+    }
     const int32_t len = clues[j].length;
     const int32_t step = len + clues[j].gap;
+    const bool gap = clues[j].gap != 0;
     int32_t* cover = s.cover.data() + static_cast<size_t>(s.slot_of_clue[j]) * stride;
-    for (int32_t i = lo; i <= s.last_start[j]; ++i) {
-      if (frow[i] && fit[i] && bnext[i + step]) {
-        s.earliest_fit[j] = std::min(s.earliest_fit[j], i);
-        s.latest_fit[j] = i;
-        ++cover[i];
-        --cover[i + len];
-        if (clues[j].gap) out[i + len] |= 1;
+    for (int32_t i = top; i >= lo; --i) {
+      uint8_t value = 0;
+      if ((cells[i] & 1) && row[i + 1]) {
+        value = 1;
+        if (frow[i]) out[i] |= 1;  // a background cell before run j
       }
+      if (fit[i] && next[i + step]) {
+        value = 1;
+        if (frow[i]) {  // run j may start at i
+          if (s.latest_fit[j] < 0) s.latest_fit[j] = i;
+          s.earliest_fit[j] = i;
+          ++cover[i];
+          --cover[i + len];
+          if (gap) out[i + len] |= 1;
+        }
+      }
+      row[i] = value;
     }
   }
   for (int32_t k = 0; k < slots; ++k) {
