@@ -307,6 +307,22 @@ int32_t first_open_cell(const Solver& s) {
   return -1;
 }
 
+// Whether solving a line of a one-colour puzzle while all its cells are open
+// would settle nothing: every run is at most as long as the slack, so no
+// run's leftmost and rightmost places overlap and every cell can be either.
+// Such a line is first solved once a crossing line changes one of its cells.
+bool settles_nothing_when_open(const Solver& s, const SolverLine& line) {
+  if (s.puzzle.colours != 1 || line.clue_count == 0) return false;
+  int64_t packed = 0;
+  int32_t longest = 0;
+  for (int32_t j = 0; j < line.clue_count; ++j) {
+    const LineClue& clue = s.clues[line.clue_begin + j];
+    packed += clue.length + clue.gap;
+    longest = std::max(longest, clue.length);
+  }
+  return longest <= line.length - packed;
+}
+
 void set_up(Solver& s) {
   const SolverPuzzle& p = s.puzzle;
   const int32_t line_count = p.height + p.width;
@@ -340,7 +356,9 @@ void set_up(Solver& s) {
   s.group_seen.assign(cell_count, 0);
   s.change_count.assign(cell_count, 0);
   s.union_after.assign(cell_count, 0);
-  for (int32_t line = 0; line < line_count; ++line) enqueue(s, line);
+  for (int32_t line = 0; line < line_count; ++line) {
+    if (!settles_nothing_when_open(s, s.lines[line])) enqueue(s, line);
+  }
 }
 
 // Depth-first search from a propagated, consistent, open state. Stops at the
