@@ -367,7 +367,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
 
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<puzzleset>\n";
-  text += "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"" + xml_escape(names[BACKGROUND]) + "\">\n";
+  text += "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"" + xml_escape(names[BACKGROUND], true) + "\">\n";
   auto element = [&](const char* name, const std::string& value) {
     if (!value.empty()) text += std::string("<") + name + ">" + xml_escape(value) + "</" + name + ">\n";
   };
@@ -380,7 +380,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   element("description", description);
 
   auto colour_element = [&](size_t i, int32_t rgb) {
-    text += "<color name=\"" + xml_escape(names[i]) + "\" char=\"" + xml_escape(chars[i]) + "\">" + rgb_text(rgb).substr(1) + "</color>\n";
+    text += "<color name=\"" + xml_escape(names[i], true) + "\" char=\"" + xml_escape(chars[i], true) + "\">" + rgb_text(rgb).substr(1) + "</color>\n";
   };
   colour_element(BACKGROUND, display_rgb(puzzle, BACKGROUND));
   if (black < 0) {
@@ -406,7 +406,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
       }
       text += "<line>";
       for (const Run& run : line) {
-        text += "<count color=\"" + xml_escape(names[static_cast<size_t>(run.color)]) + "\">" + std::to_string(run.length) + "</count>";
+        text += "<count color=\"" + xml_escape(names[static_cast<size_t>(run.color)], true) + "\">" + std::to_string(run.length) + "</count>";
       }
       text += "</line>\n";
     }

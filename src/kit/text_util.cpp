@@ -127,7 +127,7 @@ std::string decode_entities(const std::string& text, bool keep_xml_five) {
   return out;
 }
 
-std::string xml_escape(const std::string& text) {
+std::string xml_escape(const std::string& text, bool attribute) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -135,9 +135,9 @@ std::string xml_escape(const std::string& text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      case '\t':
-      case '\n':
-      case '\r': out += c; break;
+      case '\r': out += "&#13;"; break;
+      case '\t': out += attribute ? "&#9;" : "\t"; break;
+      case '\n': out += attribute ? "&#10;" : "\n"; break;
       default:
         // XML 1.0 has no way to write the other control characters.
         out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;

@@ -27,8 +27,10 @@ std::string decode_entities(const std::string& text, bool keep_xml_five);
 
 // Escapes & < > and " for XML text and attribute values; control characters
 // XML cannot hold (all below 0x20 but tab, newline and carriage return)
-// become '?'.
-std::string xml_escape(const std::string& text);
+// become '?'. A carriage return is written as a reference, which a parser
+// keeps (a raw one it reads as a newline), and in an attribute value
+// (`attribute`) so are tab and newline, which a parser reads as blanks.
+std::string xml_escape(const std::string& text, bool attribute = false);
 
 // A whole decimal number of at most 9 digits, or -1.
 int parse_small_number(const std::string& text);

@@ -99,6 +99,29 @@ TEST(KitWriters, XmlTextWithControlCharacters) {
   EXPECT_EQ(back.title, "a?b?c");
 }
 
+// A parser reads a tab or a newline in an attribute value as a blank, and
+// a carriage return anywhere as a newline: colour names and text holding
+// them come back as they were written.
+TEST(KitWriters, XmlBlanksInNamesAndTextReadBack) {
+  kit::Puzzle puzzle = picture({"r#"}, {{"x\ty\nz\rw", "r", 0xff0000}});
+  puzzle.palette[0].name = "pa\tper";
+  puzzle.title = "one\rtwo\tthree\nfour";
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
+  EXPECT_NE(out.find("<color name=\"x&#9;y&#10;z&#13;w\" char=\"r\">"), std::string::npos) << out;
+  EXPECT_NE(out.find("<count color=\"x&#9;y&#10;z&#13;w\">"), std::string::npos) << out;
+  EXPECT_NE(out.find("backgroundcolor=\"pa&#9;per\""), std::string::npos) << out;
+  EXPECT_NE(out.find("<title>one&#13;two\tthree\nfour</title>"), std::string::npos) << out;
+  kit::Puzzle back;
+  ASSERT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text;
+  ASSERT_EQ(back.palette.size(), 3u);
+  EXPECT_EQ(back.palette[0].name, "pa\tper");
+  EXPECT_EQ(back.palette[2].name, "x\ty\nz\rw");
+  EXPECT_EQ(back.title, puzzle.title);
+  EXPECT_EQ(back.rows, puzzle.rows);
+}
+
 struct RefusalCase {
   const char* name;
   kit::Puzzle puzzle;
