@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "kit/formats.h"
@@ -94,9 +95,36 @@ std::string solutions_text(const SolveResult& result) {
   return text;
 }
 
+// The length of the well-formed UTF-8 sequence at `at` (no overlong forms,
+// no surrogates, nothing above U+10FFFF), or 0.
+size_t utf8_sequence(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+  const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[at + k]) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// A JSON string. JSON text is UTF-8, so a byte that is not part of a
+// well-formed UTF-8 character (a file name in another encoding) is written
+// as U+FFFD, the replacement character.
 std::string json_string(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8_sequence(text, at);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++at;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -105,10 +133,21 @@ std::string json_string(const std::string& text) {
       std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
       out += buffer;
     } else {
-      out += static_cast<char>(c);
+      out.append(text, at, length);
     }
+    at += length;
   }
   return out + "\"";
+}
+
+// The input's name for the tab-separated line: a control byte (a tab or a
+// newline in a file name) would break the line, so it is written as '?'.
+std::string line_name(const std::string& path) {
+  std::string out = path;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
 }
 
 // The cells (x, y), from 0, in which the first two solutions differ.
@@ -163,9 +202,9 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     }
     return out + "}\n";
   }
-  if (checked.error) return path + "\terror\t-\n";
+  if (checked.error) return line_name(path) + "\terror\t-\n";
   const SolveResult& r = checked.result;
-  out = path + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
+  out = line_name(path) + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
         " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) + "\n";
   if (solutions) {
     for (size_t g = 0; g < r.grids.size(); ++g) {
@@ -196,7 +235,16 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
     checked.error = load_puzzle(path, options, checked.puzzle, messages) < 0;
   }
   if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
-  if (!checked.error) checked.result = solve_puzzle(solver_puzzle, limits);
+  if (!checked.error) {
+    // An input too big for the memory left is that input's error, not the
+    // end of the whole run (an exception would end every thread).
+    try {
+      checked.result = solve_puzzle(solver_puzzle, limits);
+    } catch (const std::bad_alloc&) {
+      checked.error = true;
+      error(messages, 0, "out of memory while solving");
+    }
+  }
   checked.messages = messages.text;
   return checked;
 }

@@ -84,6 +84,39 @@ TEST(KitCheck, JsonAndSolutions) {
   EXPECT_EQ(shown.out.substr(first_newline + 1), expected_tail);
 }
 
+// Odd file names: JSON escapes quotes, backslashes and control bytes and
+// stays UTF-8 (a byte of another encoding becomes U+FFFD); the tab-separated
+// line stays one line of three fields.
+TEST(KitCheck, OddFileNames) {
+  const std::string dir = kit_test::scratch_dir();
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"q\"uo\\te", "q\\\"uo\\\\te", "q\"uo\\te"},
+      {"tab\tnew\nline\x01", "tab\\u0009new\\u000aline\\u0001", "tab?new?line?"},
+      {"latin\xe9\xff", "latin\\ufffd\\ufffd", "latin\xe9\xff"},
+      {"cut\xc3", "cut\\ufffd", "cut\xc3"},
+      {"overlong\xc0\xaf", "overlong\\ufffd\\ufffd", "overlong\xc0\xaf"},
+      {"surrogate\xed\xa0\x80", "surrogate\\ufffd\\ufffd\\ufffd", "surrogate\xed\xa0\x80"},
+      {"utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82", "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82",
+       "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string path = dir + "/" + c.name;
+    kit_test::write_text(path, "1\n:\n1\n");
+    const kit_test::RunResult json = run_kerolkit({"check", "--json", "--from", "kerol", path});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"path\": \"" + dir + "/" + c.json + "\", \"verdict\": \"line\", ", 0), 0u) << json.out;
+    const kit_test::RunResult line = run_kerolkit({"check", "--from", "kerol", path});
+    EXPECT_EQ(line.out.rfind(dir + "/" + c.line + "\tline\tsolutions=1 ", 0), 0u) << line.out;
+    EXPECT_EQ(line.out.find('\n'), line.out.size() - 1);
+  }
+}
+
 TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   const std::string dir = kit_test::scratch_dir();
   std::vector<std::string> args = {"check", "-j", "4"};
