@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/verbs.h"
 
@@ -221,8 +222,15 @@ int run_kerolkit(const std::vector<std::string>& args) {
   } else {
     program_message(messages, "no verb '" + args[0] + "'; 'kerolkit --help' lists them");
   }
-  std::fflush(stdout);
-  std::fputs(messages.text.c_str(), stderr);
+  // Whatever went to standard output must have arrived there; a verb that
+  // wrote its output through write_file has said so already.
+  errno = 0;
+  const bool flush_failed = std::fflush(stdout) != 0;
+  const std::string why = flush_failed && errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+  const bool output_failed = flush_failed || std::ferror(stdout) != 0;
+  if (output_failed && !messages.output_failed) program_message(messages, "cannot write standard output" + why);
+  if (output_failed) status = EXIT_REFUSED;
+  std::fwrite(messages.text.data(), 1, messages.text.size(), stderr);
   return status;
 }
 

@@ -42,6 +42,7 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
   if (path.empty() || path == "-") {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
       program_message(messages, "cannot write standard output: " + reason());
+      messages.output_failed = true;
       return -1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "driver/run.h"
+#include "driver/streams.h"
 #include "line/line_cache.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
@@ -183,6 +184,8 @@ std::vector<int8_t> kerol_codes(const Puzzle& puzzle) {
 }
 
 }  // namespace
+
+void prepare_streams() { prepare_standard_streams(); }
 
 int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};

@@ -19,6 +19,11 @@ inline constexpr int KEROL_MAX_NAME = 30;          // characters of a colour nam
 inline constexpr int KEROL_MAX_RUN = 32767;        // cells of one run
 inline constexpr int KEROL_DEFAULT_LEVEL = 9;      // deepest trial level kerol allows
 
+// Run first, as kerol does: a closed standard output or standard error gets
+// a descriptor that cannot be written in its place, so no file opened later
+// takes its number and every write to it fails; SIGPIPE has its default.
+void prepare_streams();
+
 // Reads a kerol clue file. The palette is white, black, then each letter in
 // the order the clues first use it, named by its `color:` entry or kerol's
 // default name (b blue, c cyan, g green, m magenta, r red, y yellow); the

@@ -11,6 +11,7 @@ struct Messages {
   std::string input_name;  // the file name as given, "-" for standard input
   std::string text;        // every message so far, one per line
   int errors = 0;          // errors reported (warnings are not counted)
+  bool output_failed = false;  // a write to standard output failed and was reported
 };
 
 // "kerolkit: NAME:LINE: what\n"; without a line number (0) "kerolkit: NAME: what\n".

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "kit/cli.h"
 #include "kit_support.h"
@@ -62,6 +65,75 @@ TEST(KitCli, VersionAndStandardInput) {
   const kit_test::RunResult result = run_kerolkit({"convert", "-"}, "1\n:\n1\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "1\n:\n1\n/\n");
+}
+
+// Output that never reached standard output is a failure, whichever verb
+// wrote it: status 2 and a message, never the status of success.
+struct WriteFailure {
+  const char* name;
+  std::vector<std::string> args;
+  kit_test::Output output;
+  const char* message;
+};
+
+TEST(KitCli, FailedStandardOutputIsAnError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string dir = kit_test::scratch_dir();
+  const std::string puzzle = dir + "/cross.txt";
+  kit_test::write_text(puzzle, "1\n3\n1\n:\n1\n3\n1\n");
+  using kit_test::Output;
+  const WriteFailure cases[] = {
+      {"help_full", {"--help"}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
+      {"help_closed", {"--help"}, Output::closed, "kerolkit: cannot write standard output: Bad file descriptor\n"},
+      {"version_full", {"--version"}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
+      {"verb_help_full", {"help", "check"}, Output::full,
+       "kerolkit: cannot write standard output: No space left on device\n"},
+      {"convert_full", {"convert", puzzle}, Output::full,
+       "kerolkit: cannot write standard output: No space left on device\n"},
+      {"convert_closed", {"convert", puzzle}, Output::closed,
+       "kerolkit: cannot write standard output: Bad file descriptor\n"},
+      {"show_full", {"show", puzzle}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
+      {"check_full", {"check", puzzle}, Output::full, "kerolkit: cannot write standard output\n"},
+      {"check_closed", {"check", puzzle}, Output::closed, "kerolkit: cannot write standard output\n"},
+      {"check_json_full", {"check", "--json", puzzle, puzzle}, Output::full, "kerolkit: cannot write standard output\n"},
+  };
+  for (const WriteFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kit_test::RunResult result = run_kerolkit(c.args, "", c.output);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.message);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Messages are lines for a terminal: bytes of the input quoted in them that
+// would cut them short (NUL), break them (newline) or drive the terminal
+// (escape sequences) come out as '?'.
+TEST(KitCli, MessagesQuoteInputAsPrintableText) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string non = dir + "/nul.non";
+  const char nul_clue[] = "width 2\nheight 1\nrows\n2\ncolumns\n1\n\0x\n";
+  kit_test::write_text(non, std::string(nul_clue, sizeof nul_clue - 1));
+  const std::string mk = dir + "/escape.mk";
+  kit_test::write_text(mk, "1 1\n\x1b]0;title\x07\n#\n1\n");
+  const std::string named = dir + "/new\nline\x1b[31m.mk";
+  kit_test::write_text(named, "1 1\nx\n#\n1\n");
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {non, "kerolkit: " + non + ":7: '?x' is not a clue\n"},
+      {mk, "kerolkit: " + mk + ":2: '?]0;title?' is not a clue\n"},
+      {named, "kerolkit: " + dir + "/new?line?[31m.mk:2: 'x' is not a clue\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const kit_test::RunResult result = run_kerolkit({"convert", c.path});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.message);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The man page names every verb and every long option of every verb.

@@ -14,18 +14,21 @@
 
 namespace kit_test {
 
-RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input) {
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input,
+                      Output output) {
   const std::string dir = scratch_dir();
   const std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
   write_text(in_path, input);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = output == Output::full ? ::open("/dev/full", O_WRONLY)
+                                           : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (output == Output::closed) ::close(1);
     ::alarm(180);  // a program that hangs is ended, and the test fails
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -44,8 +47,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
   return result;
 }
 
-RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input) {
-  return run_program(KEROLKIT_BINARY, args, input);
+RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input, Output output) {
+  return run_program(KEROLKIT_BINARY, args, input, output);
 }
 
 std::string scratch_dir() {

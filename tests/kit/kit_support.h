@@ -17,9 +17,15 @@ struct RunResult {
   std::string err;  // standard error
 };
 
+// Where a run's standard output goes: captured into RunResult::out, the
+// device that is always full, or a closed descriptor.
+enum class Output { captured, full, closed };
+
 // Runs `binary` with `args` (no shell), `input` on standard input.
-RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "");
-RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input = "");
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "",
+                      Output output = Output::captured);
+RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input = "",
+                       Output output = Output::captured);
 
 // A fresh, empty directory for one test's files.
 std::string scratch_dir();
