@@ -313,7 +313,8 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   {
     std::unique_lock<std::mutex> guard(lock);
     while (printed < total) {
-      finished.wait_for(guard, std::chrono::milliseconds(200));
+      // Wake for the next result in order, or after a while for the progress line.
+      finished.wait_for(guard, std::chrono::milliseconds(200), [&] { return done[printed] != 0; });
       std::string out;
       for (; printed < total && done[printed]; ++printed) {
         const Checked& c = checked[printed];
