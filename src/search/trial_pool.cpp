@@ -128,10 +128,10 @@ struct TrialPool::Impl {
 
   void start();
   void worker(int index);
-  ScanJob* pick(int32_t min_depth);  // under `mutex`
+  ScanJob* pick(int32_t min_depth, const ScanJob* skip = nullptr);  // under `mutex`
   void open(ScanJob& job);
   void close(ScanJob& job);
-  bool help(int slot_index, int32_t min_depth);
+  bool help(int slot_index, int32_t min_depth, const ScanJob* own);
   void nudge() {
     if (sleeping.load(std::memory_order_relaxed) > 0) wake.notify_all();
   }
@@ -303,12 +303,12 @@ bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) 
 
 // The open job at `min_depth` or deeper whose next trial comes first in the
 // one-thread order: work there is the least likely to be thrown away.
-ScanJob* TrialPool::Impl::pick(int32_t min_depth) {
+ScanJob* TrialPool::Impl::pick(int32_t min_depth, const ScanJob* skip) {
   ScanJob* best = nullptr;
   int32_t best_key[MAX_LEVEL + 2];
   int best_length = 0;
   for (ScanJob* job : jobs) {
-    if (job->depth < min_depth || !claimable(*job)) continue;
+    if (job == skip || job->depth < min_depth || !claimable(*job)) continue;
     int32_t key[MAX_LEVEL + 2];
     const int length = order_key(*job, key);
     if (best == nullptr || key_before(key, length, best_key, best_length)) {
@@ -326,7 +326,7 @@ void TrialPool::Impl::worker(int index) {
     ScanJob* job = nullptr;
     // Look for work a while before sleeping: trials come in quick bursts.
     Backoff backoff;
-    for (int round = 0; round < 256 && job == nullptr; ++round) {
+    for (int round = 0; round < 96 && job == nullptr; ++round) {
       if (open_jobs.load(std::memory_order_relaxed) > 0) {
         std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
         if (lock.owns_lock()) {
@@ -399,13 +399,13 @@ void TrialPool::Impl::close(ScanJob& job) {
 
 // One trial of another open job at `min_depth` or deeper, run by a thread
 // waiting for its own scan. False when there was none.
-bool TrialPool::Impl::help(int slot_index, int32_t min_depth) {
+bool TrialPool::Impl::help(int slot_index, int32_t min_depth, const ScanJob* own) {
   if (open_jobs.load(std::memory_order_relaxed) < 2) return false;
   ScanJob* job = nullptr;
   {
     std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;
-    job = pick(min_depth);
+    job = pick(min_depth, own);
     if (job == nullptr) return false;
     job->workers.fetch_add(1, std::memory_order_relaxed);
   }
@@ -459,10 +459,13 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
         outcome.cancelled = true;
         return outcome;
       }
-      const int32_t mine = claim(job);
-      if (mine >= 0) {
-        run_task(*state.pool, slot, state.pool_slot, job, mine);
-      } else if (!pool.help(state.pool_slot, depth)) {
+      // The owner takes only the trial it waits for, so that a long trial
+      // further on never holds up its commits; else it helps other scans
+      // (those nested in its own trials come first).
+      int32_t head = k;
+      if (job.next.compare_exchange_strong(head, k + 1, std::memory_order_acq_rel)) {
+        run_task(*state.pool, slot, state.pool_slot, job, k);
+      } else if (!pool.help(state.pool_slot, depth, &job)) {
         backoff.wait();
       }
     }
