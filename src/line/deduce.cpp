@@ -15,14 +15,16 @@ struct LineWriter {
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
+  const LineCache* memo;  // when set, each crossing line's memo slot is fetched early
 
-  LineWriter(SolveState& s, const LineRecord& line)
+  LineWriter(SolveState& s, const LineRecord& line, const LineCache* use_memo)
       : state(s),
         is_row(line.orientation == ORIENT_ROW),
         index(line.index),
         first_cell(is_row ? line.index * s.width : line.index),
         cell_step(is_row ? 1 : s.width),
-        crossing_base(is_row ? s.height : 0) {}
+        crossing_base(is_row ? s.height : 0),
+        memo(use_memo) {}
 
   // Sets an unknown cell: the cell, known_cells, the four neighbour counts,
   // the crossing line pending, and the journal inside a trial.
@@ -33,16 +35,11 @@ struct LineWriter {
     write_cell(state, cell, x, y, value);
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
-    mark_line_pending(state, state.line_slot[crossing_base + p]);
+    const int crossing = state.line_slot[crossing_base + p];
+    mark_line_pending(state, crossing);
     if (state.current_level > 0) journal_push(state, cell);
+    if (memo != nullptr) prefetch_line_outcome(*memo, crossing, is_row ? ORIENT_COLUMN : ORIENT_ROW, p, state);
   }
-};
-
-// The cells a deduction set, in order.
-struct SetList {
-  uint16_t positions[MAX_LINES];
-  int8_t values[MAX_LINES];
-  int count = 0;
 };
 
 // Where the run labels of the two arrangements agree. Label i + 1 covers
@@ -57,7 +54,7 @@ struct SetList {
 // whose labels agree, in ascending order, without building label arrays.
 // `cells` may be the live line: each position is read before it is written.
 int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells, int length, const LineWriter& writer,
-              SetList& sets, int8_t* status) {
+              int8_t* status) {
   auto force = [&](int from, int to, int8_t value) {
     for (int p = from; p < to; ++p) {
       const int8_t known = cells[p];
@@ -66,8 +63,6 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
         continue;
       }
       writer.set(p, value);
-      sets.positions[sets.count] = static_cast<uint16_t>(p);
-      sets.values[sets.count++] = value;
     }
     return true;
   };
@@ -101,9 +96,9 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
   return DEDUCE_OK;
 }
 
-// The deduction proper; `sets` and `status` record what it did.
+// The deduction proper; `status` records how it ended.
 int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
-                        const LineWriter& writer, SetList& sets, int8_t* status) {
+                        const LineWriter& writer, int8_t* status) {
   if (place_leftmost_on(line, cells, length, gaps.left_gaps) != 0) {
     *status = LINE_CONTRADICTION;
     return DEDUCE_LEFTMOST_FAILED;
@@ -112,25 +107,40 @@ int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* ce
     *status = LINE_CONTRADICTION;
     return DEDUCE_RIGHTMOST_FAILED;
   }
-  return intersect(line, gaps, cells, length, writer, sets, status);
+  return intersect(line, gaps, cells, length, writer, status);
 }
 
-// Replays a stored outcome: the same gap arrays, the same cells set in the
-// same order, the same result.
-template <typename Gap, typename Position>
-int replay(LineGaps& gaps, const StoredOutcome& outcome, const LineWriter& writer) {
-  const auto* left = static_cast<const Gap*>(outcome.left_gaps);
-  for (int i = 0; i < outcome.gap_count; ++i) gaps.left_gaps[i] = static_cast<int16_t>(left[i]);
-  if (outcome.has_right) {
-    const auto* right = static_cast<const Gap*>(outcome.right_gaps);
-    for (int i = 0; i < outcome.gap_count; ++i) gaps.right_gaps[i] = static_cast<int16_t>(right[i]);
+// Replays a stored outcome: every cell where the stored cells after the
+// deduction differ from the live ones is set, in ascending order, as the
+// deduction set them.
+int replay(const StoredOutcome& outcome, const int8_t* cells, int length, const LineWriter& writer) {
+  for (int p = 0; p < length; p += 8) {
+    uint64_t live;
+    uint64_t after;
+    std::memcpy(&live, cells + p, 8);
+    std::memcpy(&after, outcome.after + p, 8);
+    uint64_t differ = line_scan::nonzero_bytes(live ^ after);
+    if (length - p < 8) differ &= ~uint64_t{0} >> (64 - 8 * (length - p));
+    while (differ != 0) {
+      const int q = p + (__builtin_ctzll(differ) >> 3);
+      writer.set(q, outcome.after[q]);
+      differ &= differ - 1;
+    }
   }
-  const auto* positions = static_cast<const Position*>(outcome.set_positions);
-  for (int i = 0; i < outcome.set_count; ++i) writer.set(positions[i], outcome.set_values[i]);
   return outcome.result;
 }
 
 }  // namespace
+
+void prefetch_line_outcome(const LineCache& memo, int position, int orientation, int index, const SolveState& state) {
+  // Only lines read in place (the usual case): gathering a column would cost
+  // more than the fetch saves.
+  if (state.column_cells == nullptr) return;
+  const bool row = orientation == ORIENT_ROW;
+  const int length = row ? state.width : state.height;
+  const int8_t* cells = row ? state.cells + index * state.width : state.column_cells + index * state.height;
+  line_cache_prefetch(memo, length, line_cache_hash(position, cells, length));
+}
 
 int deduce_line(const LineRecord* table, int position, SolveState& state) {
   const LineRecord& line = table[position];
@@ -138,40 +148,30 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
-  const LineWriter writer(state, line);
+  // Outcomes are memorised inside trials only, where undone trials bring
+  // lines back to states they had before; depth-0 work never repeats.
+  LineCache* memo = state.current_level > 0 ? state.memo : nullptr;
+  const LineWriter writer(state, line, memo);
   int8_t status = LINE_PENDING;
   int result;
 
-  // Outcomes are memorised inside trials only, where undone trials bring
-  // lines back to states they had before; depth-0 work never repeats.
-  if (state.current_level > 0 && state.memo != nullptr) {
-    LineCache& memo = *state.memo;
+  if (memo != nullptr) {
     const uint64_t hash = line_cache_hash(position, cells, length);
     StoredOutcome stored;
-    if (line_cache_find(memo, position, cells, length, hash, &stored)) {
-      result = stored.narrow ? replay<uint8_t, uint8_t>(gaps, stored, writer)
-                             : replay<int16_t, uint16_t>(gaps, stored, writer);
+    if (line_cache_find(*memo, position, cells, length, hash, &stored)) {
+      result = replay(stored, cells, length, writer);
       status = stored.status;
     } else {
       // The key is the line as it was before this deduction set any cell.
       int8_t key[LINE_BUFFER];
       std::memcpy(key, cells, static_cast<size_t>(length) + 8);
-      SetList sets;
-      result = build_and_intersect(line, gaps, key, length, writer, sets, &status);
-      LineOutcome outcome;
-      outcome.result = static_cast<int8_t>(result);
-      outcome.status = status;
-      outcome.gap_count = static_cast<uint16_t>(line.clue_count + 1);
-      outcome.set_count = static_cast<uint16_t>(sets.count);
-      outcome.left_gaps = gaps.left_gaps;
-      outcome.right_gaps = result == DEDUCE_LEFTMOST_FAILED ? nullptr : gaps.right_gaps;
-      outcome.set_positions = sets.positions;
-      outcome.set_values = sets.values;
-      line_cache_store(memo, position, key, length, hash, outcome);
+      result = build_and_intersect(line, gaps, key, length, writer, &status);
+      int after_length;
+      const int8_t* after = line_cells(line, state, buffer, &after_length);
+      line_cache_store(*memo, position, key, after, length, hash, static_cast<int8_t>(result), status);
     }
   } else {
-    SetList sets;
-    result = build_and_intersect(line, gaps, cells, length, writer, sets, &status);
+    result = build_and_intersect(line, gaps, cells, length, writer, &status);
   }
   // A conflict (-3) leaves the line's status as it was.
   if (result != DEDUCE_CONFLICT) set_line_status(state, position, status);

@@ -1,11 +1,14 @@
 #include "line/line_cache.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -18,277 +21,234 @@ uint64_t load_word(const void* p) {
 // Mask of the first `bytes` (1 to 8) bytes of a little-endian word.
 uint64_t low_bytes(int bytes) { return ~uint64_t{0} >> (64 - 8 * bytes); }
 
-bool same_cells(const void* stored, const int8_t* cells, int length) {
-  const auto* a = static_cast<const uint8_t*>(stored);
-  const auto* b = reinterpret_cast<const uint8_t*>(cells);
-  int p = 0;
-  for (; p + 8 <= length; p += 8) {
-    if (load_word(a + p) != load_word(b + p)) return false;
-  }
-  return p == length || ((load_word(a + p) ^ load_word(b + p)) & low_bytes(length - p)) == 0;
+// Word i of a line's cells, the bytes beyond the line's end cleared.
+uint64_t cell_word(const int8_t* cells, int length, int i) {
+  const uint64_t word = load_word(cells + 8 * i);
+  const int left = length - 8 * i;
+  return left >= 8 ? word : word & low_bytes(left);
 }
 
-// Most repeated states recur soon after they were last seen, so short lines
-// live in a direct-mapped table of fixed-size entries holding the whole
-// outcome inline: one memory access per lookup. Outcomes that do not fit go
-// to the far table: open addressing over an arena of variable-size entries.
-// The table starts small, so that a short search does not pay for clearing
-// a large one, and doubles (emptied) while stores keep evicting: up to
-// 2^16 entries of 128 bytes, 8 MiB.
-constexpr size_t NEAR_FIRST_ENTRIES = size_t{1} << 14;
-constexpr size_t NEAR_MAX_ENTRIES = size_t{1} << 16;
-constexpr int NEAR_DATA = 112;
-struct alignas(64) NearEntry {
-  uint64_t hash;
-  uint16_t position;
-  uint8_t length;  // 0: empty
-  int8_t result;
-  int8_t status;
-  uint8_t gap_count;
-  uint8_t set_count;
-  uint8_t has_right;
-  // cells, left gaps, right gaps, set positions (one byte each), set values
-  uint8_t data[NEAR_DATA];
-};
-static_assert(sizeof(NearEntry) == 128);
+// Slots are read and written one 8-byte word at a time through atomic
+// accesses, so that a reader racing a writer reads words of either outcome
+// but never a torn word, and the version check below tells it which.
+uint64_t load_acquire(const uint64_t& word) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_acquire);
+}
+void store_release(uint64_t& word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_release);
+}
 
-// Far-table bounds: arena and slots together stay under 56 MiB, so the memo
-// holds at most 64 MiB in all.
-constexpr size_t ARENA_LIMIT = size_t{40} << 20;
-constexpr size_t MAX_SLOTS = size_t{1} << 21;  // 8 bytes each: 16 MiB
-constexpr size_t FIRST_SLOTS = size_t{1} << 12;
+// A slot of W = ceil(length / 8) cell words:
+//   word 0          version (low 32 bits; odd while a writer is at work, 0 never
+//                   written) and tag (the hash's upper 32 bits),
+//   word 1          table position, length, result and status,
+//   words 2..W+1    the key cells, bytes beyond the length cleared,
+//   words W+2..2W+1 the cells after the deduction, likewise.
+// Slots are a whole number of 64-byte lines; lines of one length share one
+// table, so a picture uses at most two tables (its rows and its columns).
+constexpr int MAX_WORDS = (MAX_LINES + 7) / 8;
+constexpr size_t LINE_BYTES = 64;
 
-// A far entry in the arena, followed by the cells (padded to 8 bytes), the
-// left gaps, the right gaps (if any), the set positions and the set values.
-struct FarHeader {
-  uint16_t position;
-  uint16_t length;
-  int8_t result;
-  int8_t status;
-  uint8_t has_right;
-  uint8_t unused;
-  uint16_t gap_count;
-  uint16_t set_count;
-};
+size_t slot_stride(int words) {
+  const size_t bytes = 16 + 16 * static_cast<size_t>(words);
+  return (bytes + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+}
 
-// A far slot: the upper 32 bits of the hash and the arena offset + 1 (0: empty).
-struct Slot {
-  uint32_t tag;
-  uint32_t offset_plus_one;
+uint64_t identity_word(int position, int length, int result, int status) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(position)) | static_cast<uint64_t>(length) << 16 |
+         static_cast<uint64_t>(static_cast<uint8_t>(result)) << 32 |
+         static_cast<uint64_t>(static_cast<uint8_t>(status)) << 40;
+}
+constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
+
+// A table starts at FIRST_BYTES worth of slots and doubles, up to what was
+// reserved, each time stores have replaced as many outcomes as it holds: the
+// working set of the search is then larger than the table. A search that
+// ends soon, or keeps meeting the same lines, keeps a small table. Doubling
+// keeps the slots already written (half of them stay reachable) and clears
+// nothing; the pages of the slots not used yet are never touched, so they
+// cost no memory. Long lines cost more to build again, so their tables may
+// grow larger.
+constexpr size_t FIRST_BYTES = size_t{256} << 10;
+constexpr size_t MIN_RESERVE = size_t{64} << 10;
+constexpr size_t MAX_SHORT_TABLE_BYTES = size_t{8} << 20;  // slots of up to 128 bytes
+constexpr size_t MAX_TABLE_BYTES = size_t{32} << 20;
+constexpr size_t DEFAULT_RESERVE_LIMIT = size_t{64} << 20;
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+struct Table {
+  uint8_t* base = nullptr;
+  void* mapping = nullptr;
+  size_t mapping_size = 0;
+  size_t stride = 0;
+  size_t capacity = 0;             // slots reserved, a power of two
+  std::atomic<size_t> mask{0};     // slots in use - 1
+  std::atomic<size_t> replaced{0}; // outcomes replaced since the last doubling
+  bool huge = false;               // the reservation is aligned for huge pages
 };
 
 }  // namespace
 
 struct LineCache {
-  NearEntry* near = nullptr;
-  size_t near_entries = 0;  // a power of two
-  size_t near_stores = 0;   // stores since the table was last sized
-  void* near_mapping = nullptr;
-  size_t near_mapping_size = 0;
-  std::vector<Slot> slots;
-  size_t used_slots = 0;
-  std::vector<uint8_t> arena;
+  std::atomic<Table*> tables[MAX_WORDS + 1] = {};
+  std::atomic<bool> unavailable[MAX_WORDS + 1] = {};  // no reservation could be had
+  std::mutex create_lock;
+  size_t reserve_left = 0;  // address space this memo may still reserve
+  std::atomic<size_t> reserved{0};
   LineCacheStats stats{};
 };
 
 namespace {
 
-size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
+// Reserve bound set by line_cache_set_reserve_limit; 0: the default.
+std::atomic<size_t> reserve_limit{0};
 
-// Zeroed pages mapped on first touch, in huge pages where the system allows
-// them: lookups land anywhere in the table.
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-
-void unmap_near_table(LineCache& cache) {
-  if (cache.near_mapping != nullptr) munmap(cache.near_mapping, cache.near_mapping_size);
-  cache.near_mapping = nullptr;
-  cache.near = nullptr;
-  cache.near_entries = 0;
+// Counts one more event on a counter that several threads may bump: a plain
+// load and store, no locked instruction; a lost count only makes the
+// figure smaller.
+void count(uint64_t& counter) {
+  std::atomic_ref<uint64_t> value(counter);
+  value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-void map_near_table(LineCache& cache, size_t entries) {
-  unmap_near_table(cache);
-  const size_t bytes = entries * sizeof(NearEntry);
-  const bool huge = bytes >= HUGE_PAGE;
-  cache.near_mapping_size = bytes + (huge ? HUGE_PAGE : 0);
-  void* mapping = mmap(nullptr, cache.near_mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
-  cache.near_mapping = mapping;
-  uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
-  if (huge) {
-    start = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-  }
-  cache.near = reinterpret_cast<NearEntry*>(start);
-  cache.near_entries = entries;
-  cache.near_stores = 0;
-}
-
-void release_all(LineCache& cache) {
-  unmap_near_table(cache);
-  std::vector<Slot>().swap(cache.slots);
-  std::vector<uint8_t>().swap(cache.arena);
-  cache.used_slots = 0;
-}
-
-// Fills *out for an outcome stored from `p` on: the left gaps, the right
-// gaps (if any), the set positions, each one byte per entry when `narrow`
-// and two otherwise, then the set values.
-void describe(StoredOutcome* out, int8_t result, int8_t status, bool narrow, bool has_right, int gap_count,
-              int set_count, const uint8_t* p) {
-  const int width = narrow ? 1 : 2;
-  out->result = result;
-  out->status = status;
-  out->narrow = narrow;
-  out->has_right = has_right;
-  out->gap_count = static_cast<uint16_t>(gap_count);
-  out->set_count = static_cast<uint16_t>(set_count);
-  out->left_gaps = p;
-  p += gap_count * width;
-  out->right_gaps = p;
-  if (has_right) p += gap_count * width;
-  out->set_positions = p;
-  out->set_values = reinterpret_cast<const int8_t*>(p + set_count * width);
-}
-
-bool fits_near(int length, const LineOutcome& outcome) {
-  const int gaps = outcome.gap_count * (outcome.right_gaps != nullptr ? 2 : 1);
-  if (length > 255 || length + gaps + 2 * outcome.set_count > NEAR_DATA) return false;
-  for (int i = 0; i < outcome.gap_count; ++i) {
-    if (outcome.left_gaps[i] > 255 || (outcome.right_gaps != nullptr && outcome.right_gaps[i] > 255)) return false;
-  }
-  return true;
-}
-
-void store_near(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
-  if (cache.near == nullptr) {
-    map_near_table(cache, NEAR_FIRST_ENTRIES);
-  } else if (++cache.near_stores > 2 * cache.near_entries && cache.near_entries < NEAR_MAX_ENTRIES) {
-    map_near_table(cache, cache.near_entries * 2);  // the working set outgrew the table
-  }
-  NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
-  entry.hash = hash;
-  entry.position = static_cast<uint16_t>(position);
-  entry.length = static_cast<uint8_t>(length);
-  entry.result = outcome.result;
-  entry.status = outcome.status;
-  entry.gap_count = static_cast<uint8_t>(outcome.gap_count);
-  entry.set_count = static_cast<uint8_t>(outcome.set_count);
-  entry.has_right = outcome.right_gaps != nullptr;
-  uint8_t* p = entry.data;
-  std::memcpy(p, cells, static_cast<size_t>(length));
-  p += length;
-  for (int i = 0; i < outcome.gap_count; ++i) *p++ = static_cast<uint8_t>(outcome.left_gaps[i]);
-  if (entry.has_right) {
-    for (int i = 0; i < outcome.gap_count; ++i) *p++ = static_cast<uint8_t>(outcome.right_gaps[i]);
-  }
-  for (int i = 0; i < outcome.set_count; ++i) *p++ = static_cast<uint8_t>(outcome.set_positions[i]);
-  std::memcpy(p, outcome.set_values, outcome.set_count);
-}
-
-bool find_near(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
-  if (cache.near == nullptr) return false;
-  const NearEntry& entry = cache.near[hash & (cache.near_entries - 1)];
-  if (entry.hash != hash || entry.position != position || entry.length != length ||
-      !same_cells(entry.data, cells, length)) {
-    return false;
-  }
-  describe(out, entry.result, entry.status, true, entry.has_right != 0, entry.gap_count, entry.set_count,
-           entry.data + length);
-  return true;
-}
-
-size_t far_entry_size(int length, int gap_count, bool has_right, int set_count) {
-  size_t size = align8(sizeof(FarHeader) + static_cast<size_t>(length));
-  size += static_cast<size_t>(gap_count) * 2 * (has_right ? 2 : 1) + static_cast<size_t>(set_count) * 3;
-  return align8(size);
-}
-
-void clear_far(LineCache& cache) {
-  std::fill(cache.slots.begin(), cache.slots.end(), Slot{0, 0});
-  cache.used_slots = 0;
-  cache.arena.clear();
-}
-
-void grow_slots(LineCache& cache) {
-  std::vector<Slot> old;
-  old.swap(cache.slots);
-  cache.slots.assign(old.empty() ? FIRST_SLOTS : old.size() * 2, Slot{0, 0});
-  const size_t mask = cache.slots.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.offset_plus_one == 0) continue;
-    size_t i = slot.tag & mask;
-    while (cache.slots[i].offset_plus_one != 0) i = (i + 1) & mask;
-    cache.slots[i] = slot;
-  }
-}
-
-bool find_far(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* out) {
-  if (cache.slots.empty()) return false;
-  const size_t mask = cache.slots.size() - 1;
-  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  for (size_t i = tag & mask;; i = (i + 1) & mask) {
-    const Slot& slot = cache.slots[i];
-    if (slot.offset_plus_one == 0) return false;
-    if (slot.tag != tag) continue;
-    const uint8_t* base = cache.arena.data() + (slot.offset_plus_one - 1);
-    FarHeader header;
-    std::memcpy(&header, base, sizeof header);
-    if (header.position != position || header.length != length || !same_cells(base + sizeof header, cells, length)) {
-      continue;
+// Address space the process may still map without reaching its limits (the
+// address-space limit, and the data limit that private mappings count
+// against), or SIZE_MAX when neither is set.
+size_t address_space_room() {
+  size_t limit = SIZE_MAX;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit bound;
+    if (getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY && bound.rlim_cur < limit) {
+      limit = static_cast<size_t>(bound.rlim_cur);
     }
-    describe(out, header.result, header.status, false, header.has_right != 0, header.gap_count, header.set_count,
-             base + align8(sizeof header + header.length));
-    return true;
+  }
+  if (limit == SIZE_MAX) return SIZE_MAX;
+  size_t in_use = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    unsigned long pages = 0;
+    if (std::fscanf(statm, "%lu", &pages) == 1) in_use = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::fclose(statm);
+  }
+  return limit > in_use ? limit - in_use : 0;
+}
+
+// Reserves the table for slots of `words` cell words: as many slots as the
+// budget allows, fewer when the system refuses, none below MIN_RESERVE.
+Table* create_table(LineCache& cache, int words) {
+  const size_t stride = slot_stride(words);
+  size_t capacity = 1;
+  const size_t most = stride <= 128 ? MAX_SHORT_TABLE_BYTES : MAX_TABLE_BYTES;
+  while (capacity * 2 * stride <= std::min(most, cache.reserve_left)) capacity *= 2;
+  for (; capacity * stride >= MIN_RESERVE; capacity /= 2) {
+    const size_t bytes = capacity * stride;
+    const bool huge = bytes >= 2 * HUGE_PAGE;
+    const size_t mapping_size = bytes + (huge ? HUGE_PAGE : 0);
+    void* mapping =
+        mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) continue;
+    uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+    if (huge) start = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    auto* table = new (std::nothrow) Table;
+    if (table == nullptr) {
+      munmap(mapping, mapping_size);
+      return nullptr;
+    }
+    table->base = reinterpret_cast<uint8_t*>(start);
+    table->mapping = mapping;
+    table->mapping_size = mapping_size;
+    table->stride = stride;
+    table->capacity = capacity;
+    table->huge = huge;
+    size_t first = 1;
+    while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
+    table->mask.store(first - 1, std::memory_order_relaxed);
+    cache.reserve_left -= mapping_size;
+    cache.reserved.fetch_add(mapping_size, std::memory_order_relaxed);
+    return table;
+  }
+  return nullptr;
+}
+
+Table* table_for(const LineCache& cache, int words) { return cache.tables[words].load(std::memory_order_acquire); }
+
+Table* table_for_store(LineCache& cache, int words) {
+  Table* table = table_for(cache, words);
+  if (table != nullptr || cache.unavailable[words].load(std::memory_order_relaxed)) return table;
+  const std::lock_guard<std::mutex> hold(cache.create_lock);
+  table = table_for(cache, words);
+  if (table == nullptr && !cache.unavailable[words].load(std::memory_order_relaxed)) {
+    table = create_table(cache, words);
+    if (table == nullptr) cache.unavailable[words].store(true, std::memory_order_relaxed);
+    cache.tables[words].store(table, std::memory_order_release);
+  }
+  return table;
+}
+
+// One more outcome replaced: doubles the slots in use once a table's worth
+// has been replaced since the last doubling.
+void note_replaced(Table& table, size_t mask) {
+  if (mask + 1 >= table.capacity) return;
+  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= mask + 1) return;
+  size_t expected = mask;
+  if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
+    table.replaced.store(0, std::memory_order_relaxed);
+    const size_t used = (mask * 2 + 2) * table.stride;
+    if (table.huge && used >= HUGE_PAGE) madvise(table.base, used & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
   }
 }
 
-void store_far(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
-  const bool has_right = outcome.right_gaps != nullptr;
-  const size_t size = far_entry_size(length, outcome.gap_count, has_right, outcome.set_count);
-  if (cache.arena.size() + size > ARENA_LIMIT || (cache.used_slots + 1) * 2 > MAX_SLOTS) {
-    clear_far(cache);
-    ++cache.stats.flushes;
-  }
-  if ((cache.used_slots + 1) * 2 > cache.slots.size()) grow_slots(cache);
+uint64_t* slot_of(const Table& table, size_t mask, uint64_t hash) {
+  return reinterpret_cast<uint64_t*>(table.base + (hash & mask) * table.stride);
+}
 
-  const size_t offset = cache.arena.size();
-  if (offset + size > cache.arena.capacity()) {
-    cache.arena.reserve(std::min(ARENA_LIMIT, std::max(offset + size, cache.arena.capacity() * 2 + 4096)));
+// Copies the outcome in `slot` into *outcome if the slot holds this key and
+// no writer changed it meanwhile.
+bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int length, int words, uint64_t hash,
+              StoredOutcome* outcome) {
+  const uint64_t head = load_acquire(slot[0]);
+  if ((head & 1) != 0 || head >> 32 != hash >> 32) return false;
+  const uint64_t identity = load_acquire(slot[1]);
+  if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) return false;
+  for (int i = 0; i < words; ++i) {
+    if (load_acquire(slot[2 + i]) != cell_word(cells, length, i)) return false;
   }
-  cache.arena.resize(offset + size);
-  uint8_t* base = cache.arena.data() + offset;
-  const FarHeader header{static_cast<uint16_t>(position), static_cast<uint16_t>(length), outcome.result,
-                         outcome.status, static_cast<uint8_t>(has_right), 0, outcome.gap_count, outcome.set_count};
-  std::memcpy(base, &header, sizeof header);
-  std::memcpy(base + sizeof header, cells, static_cast<size_t>(length));
-  uint8_t* p = base + align8(sizeof header + static_cast<size_t>(length));
-  std::memcpy(p, outcome.left_gaps, outcome.gap_count * 2u);
-  p += outcome.gap_count * 2;
-  if (has_right) {
-    std::memcpy(p, outcome.right_gaps, outcome.gap_count * 2u);
-    p += outcome.gap_count * 2;
+  for (int i = 0; i < words; ++i) {
+    const uint64_t word = load_acquire(slot[2 + words + i]);
+    std::memcpy(outcome->after + 8 * i, &word, 8);
   }
-  std::memcpy(p, outcome.set_positions, outcome.set_count * 2u);
-  std::memcpy(p + outcome.set_count * 2, outcome.set_values, outcome.set_count);
-
-  const size_t mask = cache.slots.size() - 1;
-  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  size_t i = tag & mask;
-  while (cache.slots[i].offset_plus_one != 0) i = (i + 1) & mask;
-  cache.slots[i] = Slot{tag, static_cast<uint32_t>(offset + 1)};
-  ++cache.used_slots;
+  // A writer that started meanwhile has changed the version.
+  if (load_acquire(slot[0]) != head) return false;
+  std::memset(outcome->after + 8 * words, 0, 8);
+  outcome->result = static_cast<int8_t>(identity >> 32);
+  outcome->status = static_cast<int8_t>(identity >> 40);
+  return true;
 }
 
 }  // namespace
 
-LineCache* line_cache_create() { return new LineCache; }
+LineCache* line_cache_create() {
+  auto* cache = new (std::nothrow) LineCache;
+  if (cache == nullptr) return nullptr;  // a run without a memo gives the same answer
+  const size_t limit = reserve_limit.load(std::memory_order_relaxed);
+  cache->reserve_left = limit != 0 ? limit : DEFAULT_RESERVE_LIMIT;
+  // Leave most of what the process may still map to the solve itself.
+  const size_t room = address_space_room();
+  if (room != SIZE_MAX) cache->reserve_left = std::min(cache->reserve_left, room / 4);
+  return cache;
+}
 
 void line_cache_destroy(LineCache* cache) {
   if (cache == nullptr) return;
-  release_all(*cache);
+  for (auto& slot : cache->tables) {
+    Table* table = slot.load(std::memory_order_relaxed);
+    if (table == nullptr) continue;
+    munmap(table->mapping, table->mapping_size);
+    delete table;
+  }
   delete cache;
 }
+
+void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }
 
 uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   // Each 8-byte word is mixed on its own, so the multiplications do not wait
@@ -306,26 +266,65 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   return h;
 }
 
-bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
-  ++cache.stats.lookups;
-  if (find_near(cache, position, cells, length, hash, outcome) || find_far(cache, position, cells, length, hash, outcome)) {
-    ++cache.stats.hits;
-    return true;
-  }
-  return false;
+void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
+  const int words = (length + 7) / 8;
+  const Table* table = table_for(cache, words);
+  if (table == nullptr) return;
+  const uint8_t* slot =
+      reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
+  __builtin_prefetch(slot);
+  if (table->stride > LINE_BYTES) __builtin_prefetch(slot + LINE_BYTES);
 }
 
-void line_cache_store(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome) {
-  if (fits_near(length, outcome)) {
-    store_near(cache, position, cells, length, hash, outcome);
-  } else {
-    store_far(cache, position, cells, length, hash, outcome);
+bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
+  count(cache.stats.lookups);
+  const int words = (length + 7) / 8;
+  const Table* table = table_for(cache, words);
+  if (table == nullptr) return false;
+  const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), hash);
+  if (!read_slot(slot, position, cells, length, words, hash, outcome)) return false;
+  count(cache.stats.hits);
+  return true;
+}
+
+
+void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
+                      uint64_t hash, int8_t result, int8_t status) {
+  const int words = (length + 7) / 8;
+  Table* table = table_for_store(cache, words);
+  if (table == nullptr) {
+    count(cache.stats.skipped_stores);
+    return;
   }
+  const size_t mask = table->mask.load(std::memory_order_relaxed);
+  uint64_t* slot = slot_of(*table, mask, hash);
+  std::atomic_ref<uint64_t> head(slot[0]);
+  uint64_t old = head.load(std::memory_order_relaxed);
+  // Another thread writing this slot keeps it; so does a lost race.
+  if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
+    count(cache.stats.skipped_stores);
+    return;
+  }
+  store_release(slot[1], identity_word(position, length, result, status));
+  for (int i = 0; i < words; ++i) store_release(slot[2 + i], cell_word(before, length, i));
+  for (int i = 0; i < words; ++i) store_release(slot[2 + words + i], cell_word(after, length, i));
+  const uint32_t version = static_cast<uint32_t>(old) + 2;
+  head.store((hash >> 32) << 32 | version, std::memory_order_release);
+  count(cache.stats.stores);
+  if (static_cast<uint32_t>(old) != 0) note_replaced(*table, mask);
 }
 
 LineCacheStats line_cache_stats(const LineCache& cache) {
-  LineCacheStats stats = cache.stats;
-  stats.bytes = cache.arena.capacity() + cache.slots.capacity() * sizeof(Slot) +
-                cache.near_entries * sizeof(NearEntry);
+  LineCacheStats stats;
+  stats.lookups = load_acquire(cache.stats.lookups);
+  stats.hits = load_acquire(cache.stats.hits);
+  stats.stores = load_acquire(cache.stats.stores);
+  stats.skipped_stores = load_acquire(cache.stats.skipped_stores);
+  stats.bytes = 0;
+  for (const auto& slot : cache.tables) {
+    const Table* table = slot.load(std::memory_order_relaxed);
+    if (table != nullptr) stats.bytes += (table->mask.load(std::memory_order_relaxed) + 1) * table->stride;
+  }
+  stats.reserved = cache.reserved.load(std::memory_order_relaxed);
   return stats;
 }

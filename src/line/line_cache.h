@@ -4,9 +4,26 @@
 // those cells, so it can be replayed instead of rebuilt. The step is still
 // taken and counted by the sweep; only the building work is saved.
 //
+// An outcome is the line's cells after the deduction, its result code and the
+// status it wrote. The cells it set are exactly those that differ from the
+// key, and replaying sets them in ascending order, as the deduction does.
+// The gap arrays are not kept: nothing reads them after a deduction but the
+// next deduction of the same line, which builds them again first.
+//
 // Keys are compared exactly (table position, length and every cell), never by
-// hash alone. Cell runs passed in must have 7 readable bytes after the last
-// cell: they are read in whole 8-byte words, the extra bytes masked off.
+// hash alone; the hash only chooses the slot. Cell runs passed in must have 7
+// readable bytes after the last cell: they are read in whole 8-byte words, the
+// extra bytes masked off.
+//
+// Lookups and stores may run on several threads at once, on one memo: each
+// slot carries a version word that a writer makes odd while it writes and
+// even again after, and a reader that sees the version change while it
+// copied the slot treats the lookup as a miss. Creating and destroying a
+// memo must happen while no other thread uses it.
+//
+// The memo never makes a run fail: it lives in address space it reserves for
+// itself, sized to what the process may still map; when none can be had, it
+// stores nothing and every lookup misses, which only costs time.
 #pragma once
 
 #include <cstddef>
@@ -15,36 +32,18 @@
 
 #include "solve/solve_state.h"
 
-// What one deduction did, as handed to the memo for storing.
-struct LineOutcome {
-  int8_t result;        // the deduction's result code
-  int8_t status;        // the line status it wrote (when result is not -3)
-  uint16_t gap_count;   // entries of each gap array: clue_count + 1
-  uint16_t set_count;   // cells set, in the order they were set
-  const int16_t* left_gaps;
-  const int16_t* right_gaps;   // nullptr when the rightmost build never ran
-  const uint16_t* set_positions;
-  const int8_t* set_values;
-};
-
-// A stored outcome found by a lookup. Short lines are stored with one byte
-// per gap entry and per set position (`narrow`), others with int16/uint16.
+// A stored outcome found by a lookup. `after` holds the line's cells after the
+// deduction, followed by 8 zero bytes.
 struct StoredOutcome {
   int8_t result;
   int8_t status;
-  bool narrow;
-  bool has_right;
-  uint16_t gap_count;
-  uint16_t set_count;
-  const void* left_gaps;
-  const void* right_gaps;
-  const void* set_positions;
-  const int8_t* set_values;
+  alignas(8) int8_t after[MAX_LINES + 16];
 };
 
 // One memo, empty when created. A solve uses the memo its SolveState points
 // to (none when the pointer is null), so that a test deducing lines by hand
-// never meets a stale outcome.
+// never meets a stale outcome. Creating one allocates a few hundred bytes;
+// its tables are reserved at the first store of each line length.
 struct LineCache;
 LineCache* line_cache_create();
 void line_cache_destroy(LineCache* cache);
@@ -60,14 +59,29 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length);
 // Looks up the outcome for the line at table `position` with these cells.
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome);
 
-// Stores an outcome. When the memo is full it is emptied first.
-void line_cache_store(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, const LineOutcome& outcome);
+// Stores the outcome of deducing the line at `position` from the cells
+// `before`: the cells `after` (both `length` cells and 7 readable bytes),
+// the result and the status. A slot that holds another outcome is reused.
+void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
+                      uint64_t hash, int8_t result, int8_t status);
 
-// Counters for measurement since the memo was created.
+// Brings the slot for `hash` of a line of `length` cells towards the core.
+void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash);
+
+// Upper bound of the address space a memo created from now on reserves, in
+// bytes (tests use it to reach the fallbacks without a process limit); 0
+// restores the default.
+void line_cache_set_reserve_limit(size_t bytes);
+
+// Counters for measurement since the memo was created, and the memory its
+// tables use now. The counters are kept without atomic read-modify-write
+// instructions, so with several threads at once they may fall a little short.
 struct LineCacheStats {
   uint64_t lookups;
   uint64_t hits;
-  uint64_t flushes;
-  size_t bytes;  // memory held by the memo
+  uint64_t stores;
+  uint64_t skipped_stores;  // no room, or another thread was writing the slot
+  size_t bytes;             // bytes of the slots in use (resident at most)
+  size_t reserved;          // address space reserved
 };
 LineCacheStats line_cache_stats(const LineCache& cache);
