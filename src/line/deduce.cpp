@@ -114,6 +114,10 @@ int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* ce
 // deduction differ from the live ones is set, in ascending order, as the
 // deduction set them.
 int replay(const StoredOutcome& outcome, const int8_t* cells, int length, const LineWriter& writer) {
+  if (outcome.set_count >= 0) {
+    for (int i = 0; i < outcome.set_count; ++i) writer.set(outcome.set_positions[i], outcome.set_codes[i]);
+    return outcome.result;
+  }
   for (int p = 0; p < length; p += 8) {
     uint64_t live;
     uint64_t after;
@@ -138,6 +142,7 @@ void prefetch_line_outcome(const LineCache& memo, int position, int orientation,
   if (state.column_cells == nullptr) return;
   const bool row = orientation == ORIENT_ROW;
   const int length = row ? state.width : state.height;
+  if (length > LINE_CACHE_NEAR_LENGTH) return;
   const int8_t* cells = row ? state.cells + index * state.width : state.column_cells + index * state.height;
   line_cache_prefetch(memo, length, line_cache_hash(position, cells, length));
 }

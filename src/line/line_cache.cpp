@@ -46,7 +46,9 @@ void store_release(uint64_t& word, uint64_t value) {
 //   words W+2..2W+1 the cells after the deduction, likewise.
 // Slots are a whole number of 64-byte lines; lines of one length share one
 // table, so a picture uses at most two tables (its rows and its columns).
-constexpr int MAX_WORDS = (MAX_LINES + 7) / 8;
+// Such tables serve lines of up to NEAR_WORDS words: one or two 64-byte lines
+// per slot, read in one go. Longer lines go to the far log (below).
+constexpr int NEAR_WORDS = LINE_CACHE_NEAR_LENGTH / 8;
 constexpr size_t LINE_BYTES = 64;
 
 size_t slot_stride(int words) {
@@ -54,10 +56,50 @@ size_t slot_stride(int words) {
   return (bytes + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
 }
 
-uint64_t identity_word(int position, int length, int result, int status) {
+// The far log holds the outcomes of longer lines, appended one after the
+// other to a ring of bytes, and an index of direct-mapped 8-byte slots
+// pointing at them. Appending keeps the outcomes of one trial side by side,
+// and a trial repeated later looks them up in the same order, so its lookups
+// meet the same few pages and lines of memory the trial's first pass wrote.
+//
+// An entry is written in place at its log position (the number of bytes
+// appended before it; its ring offset is the position modulo the ring size)
+// and only then published in the index. A reader copies the entry and then
+// checks that no writer has claimed ring bytes that reach it since: writers
+// claim their bytes before writing, so the claims tell exactly whether the
+// entry may have been overwritten while it was read.
+//
+// Entry words: the identity word (table position, length, result, status,
+// count of cells set), the key cells, the positions of the cells set (four
+// 16-bit positions per word), their codes (eight per word).
+//
+// The ring starts at FIRST_BYTES and doubles whenever the log reaches its
+// end, up to what was reserved; from then on it wraps around and new entries
+// replace the oldest.
+constexpr size_t INDEX_SHARE = 16;  // ring bytes per index byte
+constexpr int LOG_POSITION_BITS = 40;
+constexpr uint64_t LOG_POSITION_MASK = (uint64_t{1} << LOG_POSITION_BITS) - 1;
+
+struct FarLog {
+  uint8_t* ring_base = nullptr;
+  uint64_t* index = nullptr;
+  size_t index_buckets = 0;       // a power of two
+  void* mapping = nullptr;
+  size_t mapping_size = 0;
+  size_t capacity = 0;            // ring bytes reserved, a power of two
+  std::atomic<size_t> ring{0};    // ring bytes in use, a power of two
+  std::atomic<uint64_t> tail{0};  // log bytes claimed so far
+};
+
+size_t far_entry_words(int words, int set_count) {
+  return 1 + static_cast<size_t>(words) + static_cast<size_t>(set_count + 3) / 4 +
+         static_cast<size_t>(set_count + 7) / 8;
+}
+
+uint64_t identity_word(int position, int length, int result, int status, int set_count = 0) {
   return static_cast<uint64_t>(static_cast<uint16_t>(position)) | static_cast<uint64_t>(length) << 16 |
          static_cast<uint64_t>(static_cast<uint8_t>(result)) << 32 |
-         static_cast<uint64_t>(static_cast<uint8_t>(status)) << 40;
+         static_cast<uint64_t>(static_cast<uint8_t>(status)) << 40 | static_cast<uint64_t>(set_count) << 48;
 }
 constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 
@@ -67,13 +109,12 @@ constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 // ends soon, or keeps meeting the same lines, keeps a small table. Doubling
 // keeps the slots already written (half of them stay reachable) and clears
 // nothing; the pages of the slots not used yet are never touched, so they
-// cost no memory. Long lines cost more to build again, so their tables may
-// grow larger.
+// cost no memory.
 constexpr size_t FIRST_BYTES = size_t{256} << 10;
 constexpr size_t MIN_RESERVE = size_t{64} << 10;
-constexpr size_t MAX_SHORT_TABLE_BYTES = size_t{8} << 20;  // slots of up to 128 bytes
-constexpr size_t MAX_TABLE_BYTES = size_t{32} << 20;
-constexpr size_t DEFAULT_RESERVE_LIMIT = size_t{64} << 20;
+constexpr size_t MAX_TABLE_BYTES = size_t{8} << 20;
+constexpr size_t MAX_RING_BYTES = size_t{64} << 20;
+constexpr size_t DEFAULT_RESERVE_LIMIT = size_t{96} << 20;
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
 struct Table {
@@ -90,8 +131,10 @@ struct Table {
 }  // namespace
 
 struct LineCache {
-  std::atomic<Table*> tables[MAX_WORDS + 1] = {};
-  std::atomic<bool> unavailable[MAX_WORDS + 1] = {};  // no reservation could be had
+  std::atomic<Table*> tables[NEAR_WORDS + 1] = {};
+  std::atomic<FarLog*> far{nullptr};
+  std::atomic<bool> far_unavailable{false};
+  std::atomic<bool> unavailable[NEAR_WORDS + 1] = {};  // no reservation could be had
   std::mutex create_lock;
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
@@ -137,10 +180,12 @@ size_t address_space_room() {
 Table* create_table(LineCache& cache, int words) {
   const size_t stride = slot_stride(words);
   size_t capacity = 1;
-  const size_t most = stride <= 128 ? MAX_SHORT_TABLE_BYTES : MAX_TABLE_BYTES;
-  while (capacity * 2 * stride <= std::min(most, cache.reserve_left)) capacity *= 2;
+  // A quarter of the budget at most: the far log and the other table may
+  // still come.
+  while (capacity * 2 * stride <= std::min(MAX_TABLE_BYTES, cache.reserve_left / 4)) capacity *= 2;
   for (; capacity * stride >= MIN_RESERVE; capacity /= 2) {
     const size_t bytes = capacity * stride;
+    if (bytes > cache.reserve_left / 4) continue;
     const bool huge = bytes >= 2 * HUGE_PAGE;
     const size_t mapping_size = bytes + (huge ? HUGE_PAGE : 0);
     void* mapping =
@@ -219,6 +264,183 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
   // A writer that started meanwhile has changed the version.
   if (load_acquire(slot[0]) != head) return false;
   std::memset(outcome->after + 8 * words, 0, 8);
+  outcome->set_count = -1;
+  outcome->result = static_cast<int8_t>(identity >> 32);
+  outcome->status = static_cast<int8_t>(identity >> 40);
+  return true;
+}
+
+// Reserves the far log: as large a ring as the budget allows with its index
+// (one slot per 128 bytes of ring), smaller when the system refuses, none
+// below MIN_RESERVE.
+FarLog* create_far(LineCache& cache) {
+  size_t capacity = MIN_RESERVE;
+  while (capacity * 2 + capacity * 2 / INDEX_SHARE <= std::min(MAX_RING_BYTES, cache.reserve_left)) capacity *= 2;
+  for (; capacity >= MIN_RESERVE; capacity /= 2) {
+    const size_t index_bytes = capacity / INDEX_SHARE;
+    const size_t mapping_size = index_bytes + capacity;
+    if (mapping_size > cache.reserve_left) continue;
+    void* mapping =
+        mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) continue;
+    madvise(mapping, mapping_size, MADV_HUGEPAGE);
+    auto* far = new (std::nothrow) FarLog;
+    if (far == nullptr) {
+      munmap(mapping, mapping_size);
+      return nullptr;
+    }
+    far->mapping = mapping;
+    far->mapping_size = mapping_size;
+    far->index = static_cast<uint64_t*>(mapping);
+    far->index_buckets = index_bytes / LINE_BYTES;
+    far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
+    far->capacity = capacity;
+    far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
+    cache.reserve_left -= mapping_size;
+    cache.reserved.fetch_add(mapping_size, std::memory_order_relaxed);
+    return far;
+  }
+  return nullptr;
+}
+
+FarLog* far_for_store(LineCache& cache) {
+  FarLog* far = cache.far.load(std::memory_order_acquire);
+  if (far != nullptr || cache.far_unavailable.load(std::memory_order_relaxed)) return far;
+  const std::lock_guard<std::mutex> hold(cache.create_lock);
+  far = cache.far.load(std::memory_order_acquire);
+  if (far == nullptr && !cache.far_unavailable.load(std::memory_order_relaxed)) {
+    far = create_far(cache);
+    if (far == nullptr) cache.far_unavailable.store(true, std::memory_order_relaxed);
+    cache.far.store(far, std::memory_order_release);
+  }
+  return far;
+}
+
+// The index is a set of buckets of INDEX_WAYS slots, one 64-byte line each.
+// A slot holds the hash's upper bits and the log position + 1 (0: empty).
+constexpr size_t INDEX_WAYS = LINE_BYTES / sizeof(uint64_t);
+uint64_t* index_bucket(const FarLog& far, uint64_t hash) {
+  return far.index + (hash & (far.index_buckets - 1)) * INDEX_WAYS;
+}
+uint64_t index_tag(uint64_t hash) { return hash >> LOG_POSITION_BITS; }
+
+// The slot of the bucket a new entry takes: an empty one, else the one
+// pointing at the oldest entry (the first to be overwritten by the ring).
+uint64_t& slot_to_replace(uint64_t* bucket) {
+  size_t oldest = 0;
+  uint64_t oldest_position = UINT64_MAX;
+  for (size_t way = 0; way < INDEX_WAYS; ++way) {
+    const uint64_t slot = load_acquire(bucket[way]);
+    if (slot == 0) return bucket[way];
+    const uint64_t position = slot & LOG_POSITION_MASK;
+    if (position < oldest_position) {
+      oldest_position = position;
+      oldest = way;
+    }
+  }
+  return bucket[oldest];
+}
+
+// Claims log bytes for an entry of `words` words and returns its log
+// position, or UINT64_MAX when the entry cannot be stored: it would straddle
+// the ring's end (the claim is then left unused) or the log positions ran out.
+uint64_t claim(FarLog& far, size_t words) {
+  const uint64_t bytes = words * 8;
+  const uint64_t position = far.tail.fetch_add(bytes, std::memory_order_relaxed);
+  if (position + bytes > LOG_POSITION_MASK) return UINT64_MAX;
+  size_t ring = far.ring.load(std::memory_order_relaxed);
+  // The ring grows only while the log has not gone past its end: the entries
+  // before keep their offsets, which are their log positions.
+  while (position + bytes > ring && ring < far.capacity &&
+         !far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
+  }
+  const uint64_t offset = position & (ring - 1);
+  if (offset + bytes > ring) return UINT64_MAX;
+  return position;
+}
+
+void store_far(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length, uint64_t hash,
+               int8_t result, int8_t status) {
+  FarLog* far = far_for_store(cache);
+  if (far == nullptr) {
+    count(cache.stats.skipped_stores);
+    return;
+  }
+  const int words = (length + 7) / 8;
+  uint16_t positions[MAX_LINES + 4] = {};
+  uint8_t codes[MAX_LINES + 8] = {};
+  int set_count = 0;
+  for (int p = 0; p < length; ++p) {
+    if (before[p] != after[p]) {
+      positions[set_count] = static_cast<uint16_t>(p);
+      codes[set_count++] = static_cast<uint8_t>(after[p]);
+    }
+  }
+  const size_t entry_words = far_entry_words(words, set_count);
+  const uint64_t log_position = claim(*far, entry_words);
+  if (log_position == UINT64_MAX) {
+    count(cache.stats.skipped_stores);
+    return;
+  }
+  const size_t ring = far->ring.load(std::memory_order_relaxed);
+  auto* entry = reinterpret_cast<uint64_t*>(far->ring_base + (log_position & (ring - 1)));
+  store_release(entry[0], identity_word(position, length, result, status, set_count));
+  for (int i = 0; i < words; ++i) store_release(entry[1 + i], cell_word(before, length, i));
+  uint64_t* list = entry + 1 + words;
+  for (int i = 0; i < (set_count + 3) / 4; ++i) {
+    uint64_t word;
+    std::memcpy(&word, positions + 4 * i, 8);
+    store_release(*list++, word);
+  }
+  for (int i = 0; i < (set_count + 7) / 8; ++i) {
+    uint64_t word;
+    std::memcpy(&word, codes + 8 * i, 8);
+    store_release(*list++, word);
+  }
+  store_release(slot_to_replace(index_bucket(*far, hash)), index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
+  count(cache.stats.stores);
+}
+
+bool find_far(const LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
+              StoredOutcome* outcome) {
+  const FarLog* far = cache.far.load(std::memory_order_acquire);
+  if (far == nullptr) return false;
+  const uint64_t* bucket = index_bucket(*far, hash);
+  const size_t ring = far->ring.load(std::memory_order_acquire);
+  const int words = (length + 7) / 8;
+  const uint64_t* entry = nullptr;
+  uint64_t log_position = 0;
+  uint64_t identity = 0;
+  size_t offset = 0;
+  for (size_t way = 0; way < INDEX_WAYS && entry == nullptr; ++way) {
+    const uint64_t slot = load_acquire(bucket[way]);
+    if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
+    log_position = (slot & LOG_POSITION_MASK) - 1;
+    offset = log_position & (ring - 1);
+    if (offset + (1 + static_cast<size_t>(words)) * 8 > ring) continue;
+    const auto* candidate = reinterpret_cast<const uint64_t*>(far->ring_base + offset);
+    identity = load_acquire(candidate[0]);
+    if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) continue;
+    bool same = true;
+    for (int i = 0; i < words && same; ++i) same = load_acquire(candidate[1 + i]) == cell_word(cells, length, i);
+    if (same) entry = candidate;
+  }
+  if (entry == nullptr) return false;
+  const int set_count = static_cast<int>(identity >> 48);
+  if (set_count > length || offset + far_entry_words(words, set_count) * 8 > ring) return false;
+  const uint64_t* list = entry + 1 + words;
+  for (int i = 0; i < (set_count + 3) / 4; ++i) {
+    const uint64_t word = load_acquire(*list++);
+    std::memcpy(outcome->set_positions + 4 * i, &word, 8);
+  }
+  for (int i = 0; i < (set_count + 7) / 8; ++i) {
+    const uint64_t word = load_acquire(*list++);
+    std::memcpy(outcome->set_codes + 8 * i, &word, 8);
+  }
+  // Writers claim their bytes before they write: if no claim reaches this
+  // entry's bytes in the ring, what was read is the entry.
+  if (far->tail.load(std::memory_order_acquire) > log_position + ring) return false;
+  outcome->set_count = static_cast<int16_t>(set_count);
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
   return true;
@@ -239,6 +461,10 @@ LineCache* line_cache_create() {
 
 void line_cache_destroy(LineCache* cache) {
   if (cache == nullptr) return;
+  if (FarLog* far = cache->far.load(std::memory_order_relaxed)) {
+    munmap(far->mapping, far->mapping_size);
+    delete far;
+  }
   for (auto& slot : cache->tables) {
     Table* table = slot.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
@@ -268,6 +494,7 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
 
 void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
   const int words = (length + 7) / 8;
+  if (words > NEAR_WORDS) return;
   const Table* table = table_for(cache, words);
   if (table == nullptr) return;
   const uint8_t* slot =
@@ -279,10 +506,14 @@ void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
   count(cache.stats.lookups);
   const int words = (length + 7) / 8;
-  const Table* table = table_for(cache, words);
-  if (table == nullptr) return false;
-  const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), hash);
-  if (!read_slot(slot, position, cells, length, words, hash, outcome)) return false;
+  if (words > NEAR_WORDS) {
+    if (!find_far(cache, position, cells, length, hash, outcome)) return false;
+  } else {
+    const Table* table = table_for(cache, words);
+    if (table == nullptr) return false;
+    const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), hash);
+    if (!read_slot(slot, position, cells, length, words, hash, outcome)) return false;
+  }
   count(cache.stats.hits);
   return true;
 }
@@ -291,6 +522,10 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
 void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
                       uint64_t hash, int8_t result, int8_t status) {
   const int words = (length + 7) / 8;
+  if (words > NEAR_WORDS) {
+    store_far(cache, position, before, after, length, hash, result, status);
+    return;
+  }
   Table* table = table_for_store(cache, words);
   if (table == nullptr) {
     count(cache.stats.skipped_stores);
@@ -324,6 +559,10 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
   for (const auto& slot : cache.tables) {
     const Table* table = slot.load(std::memory_order_relaxed);
     if (table != nullptr) stats.bytes += (table->mask.load(std::memory_order_relaxed) + 1) * table->stride;
+  }
+  if (const FarLog* far = cache.far.load(std::memory_order_relaxed)) {
+    stats.bytes += far->index_buckets * LINE_BYTES +
+                   std::min<uint64_t>(far->tail.load(std::memory_order_relaxed), far->ring.load(std::memory_order_relaxed));
   }
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);
   return stats;

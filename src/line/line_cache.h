@@ -32,12 +32,21 @@
 
 #include "solve/solve_state.h"
 
-// A stored outcome found by a lookup. `after` holds the line's cells after the
-// deduction, followed by 8 zero bytes.
+// Lines of up to this many cells live in direct-mapped tables of fixed-size
+// slots, found with one or two memory accesses; longer ones in a log of
+// entries in the order they were stored, found through an index.
+constexpr int LINE_CACHE_NEAR_LENGTH = 56;
+
+// A stored outcome found by a lookup: for a short line, `after` holds the
+// line's cells after the deduction, followed by 8 zero bytes; for a longer
+// one (set_count >= 0), the cells it set are listed in ascending order.
 struct StoredOutcome {
   int8_t result;
   int8_t status;
+  int16_t set_count;  // -1: see `after`
   alignas(8) int8_t after[MAX_LINES + 16];
+  alignas(8) uint16_t set_positions[MAX_LINES + 4];
+  alignas(8) int8_t set_codes[MAX_LINES + 8];
 };
 
 // One memo, empty when created. A solve uses the memo its SolveState points
@@ -65,7 +74,8 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
 void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
                       uint64_t hash, int8_t result, int8_t status);
 
-// Brings the slot for `hash` of a line of `length` cells towards the core.
+// Brings the slot for `hash` of a line of `length` cells towards the core
+// (lines of up to LINE_CACHE_NEAR_LENGTH cells; others are left alone).
 void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash);
 
 // Upper bound of the address space a memo created from now on reserves, in
