@@ -1,5 +1,6 @@
 // Line-solver micro-benchmarks: the leftmost and rightmost builders and the
-// whole line deduction, on 300-cell lines (no cell known, half known, nearly
+// whole line deduction, and one line step inside a trial through the memo
+// (hit and miss), on 300-cell lines (no cell known, half known, nearly
 // solved, many colours) and on short lines of 20 cells. Every figure is in
 // lines per second (items per second).
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "line/line_cache.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"
 
@@ -135,6 +137,39 @@ void BM_Deduce(benchmark::State& state, Kind kind) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.grids.size()));
 }
 
+// One line step inside a trial, as the search takes it: the deduction at
+// depth 1 through the memo, then the undo of the cells it set. With
+// `memo_room` the memo holds every line of the set after the first pass, so
+// each step is a hit (hash, lookup, replay); without, the memo has no room,
+// so each step is a miss (hash, lookup, both builds, the intersection).
+void BM_Step(benchmark::State& state, Kind kind, bool memo_room) {
+  LineSet& set = line_set(kind);
+  line_cache_set_reserve_limit(memo_room ? 0 : 1);
+  const LineCachePtr memo = make_line_cache();
+  line_cache_set_reserve_limit(0);
+  std::vector<std::vector<int32_t>> stacks;
+  for (const auto& grid : set.grids) {
+    stacks.emplace_back(static_cast<size_t>(grid->state.total_cells), 0);
+    grid->state.memo = memo.get();
+    grid->state.current_level = 1;
+    grid->state.journal = ChangeJournal{0, stacks.back().data(), {}};
+  }
+  for (auto _ : state) {
+    for (const auto& grid : set.grids) {
+      benchmark::DoNotOptimize(deduce_line(grid->table(), grid->position(ORIENT_ROW, 0), grid->state));
+      journal_undo_level(grid->state);
+    }
+  }
+  for (const auto& grid : set.grids) {
+    grid->state.memo = nullptr;
+    grid->state.current_level = 0;
+    grid->state.journal = ChangeJournal{};
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.grids.size()));
+}
+void BM_StepHit(benchmark::State& state, Kind kind) { BM_Step(state, kind, true); }
+void BM_StepMiss(benchmark::State& state, Kind kind) { BM_Step(state, kind, false); }
+
 }  // namespace
 
 #define KEROL_LINE_BENCHMARKS(function)                 \
@@ -147,3 +182,5 @@ void BM_Deduce(benchmark::State& state, Kind kind) {
 KEROL_LINE_BENCHMARKS(BM_PlaceLeftmost);
 KEROL_LINE_BENCHMARKS(BM_PlaceRightmost);
 KEROL_LINE_BENCHMARKS(BM_Deduce);
+KEROL_LINE_BENCHMARKS(BM_StepHit);
+KEROL_LINE_BENCHMARKS(BM_StepMiss);

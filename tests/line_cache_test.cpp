@@ -1,0 +1,305 @@
+// The line memo: exact keys on short lines (direct-mapped tables) and long
+// lines (the log), the log wrapping around, a memo without room, several
+// threads on one memo, and whole solves that print the same bytes with the
+// memo, with a memo that keeps replacing its outcomes, with none, and under
+// a limit on the address space.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/run.h"
+#include "line/line_cache.h"
+#include "puzzle/line_prep.h"
+#include "puzzle/puzzle_reader.h"
+#include "puzzle/run_options.h"
+#include "picture.h"
+#include "support.h"
+
+namespace {
+
+// A line's cells with the 8 readable bytes after them that the memo reads.
+struct Cells {
+  std::vector<int8_t> bytes;
+  int length = 0;
+  explicit Cells(int n) : bytes(static_cast<size_t>(n) + 8, CELL_UNKNOWN), length(n) {}
+  const int8_t* data() const { return bytes.data(); }
+};
+
+// The key and outcome number `i`: a line of `length` cells, each unknown,
+// blank or a colour, chosen from i; the outcome fills some unknown cells,
+// also chosen from i, and carries i in its status.
+struct Case {
+  int position;
+  Cells before;
+  Cells after;
+  int8_t result;
+  int8_t status;
+  Case(uint32_t i, int length) : position(static_cast<int>(i % LINE_TABLE_SIZE)), before(length), after(length) {
+    std::mt19937 rng(i);
+    for (int p = 0; p < length; ++p) {
+      const int8_t code = static_cast<int8_t>(rng() % 4);  // unknown, blank, black, colour 3
+      before.bytes[static_cast<size_t>(p)] = code;
+      const bool set = code == CELL_UNKNOWN && rng() % 3 == 0;
+      after.bytes[static_cast<size_t>(p)] = set ? static_cast<int8_t>(1 + rng() % 3) : code;
+    }
+    result = static_cast<int8_t>(-static_cast<int>(i % 4));
+    status = static_cast<int8_t>(i % 4);
+  }
+  uint64_t hash() const { return line_cache_hash(position, before.data(), before.length); }
+  void store(LineCache& memo) const {
+    line_cache_store(memo, position, before.data(), after.data(), before.length, hash(), result, status);
+  }
+  // The cells a found outcome leads to, applied to `before`.
+  static std::vector<int8_t> applied(const StoredOutcome& found, const Cells& before) {
+    std::vector<int8_t> cells(before.bytes.begin(), before.bytes.begin() + before.length);
+    if (found.set_count < 0) {
+      std::copy(found.after, found.after + before.length, cells.begin());
+    } else {
+      for (int k = 0; k < found.set_count; ++k) cells[found.set_positions[k]] = found.set_codes[k];
+    }
+    return cells;
+  }
+  // True when `found` is exactly this case's outcome.
+  bool matches(const StoredOutcome& found) const {
+    return found.result == result && found.status == status &&
+           applied(found, before) == std::vector<int8_t>(after.bytes.begin(), after.bytes.begin() + after.length);
+  }
+};
+
+// Sets the memo's reserve bound for the life of the object.
+struct ReserveLimit {
+  explicit ReserveLimit(size_t bytes) { line_cache_set_reserve_limit(bytes); }
+  ~ReserveLimit() { line_cache_set_reserve_limit(0); }
+};
+
+constexpr int LENGTHS[] = {1, 8, 9, LINE_CACHE_NEAR_LENGTH, LINE_CACHE_NEAR_LENGTH + 1, 120, MAX_LINES};
+
+TEST(LineCache, FindsExactlyWhatWasStored) {
+  for (int length : LENGTHS) {
+    SCOPED_TRACE(length);
+    const LineCachePtr memo = make_line_cache();
+    ASSERT_NE(memo, nullptr);
+    const Case c(7, length);
+    StoredOutcome found;
+    EXPECT_FALSE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found));
+    c.store(*memo);
+    ASSERT_TRUE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found));
+    EXPECT_TRUE(c.matches(found));
+    // Another cell, another position or a hash of other cells: no outcome.
+    // (The hash only picks the slot; the key is compared whole.)
+    Cells other = c.before;
+    other.bytes[static_cast<size_t>(length - 1)] = static_cast<int8_t>(c.before.bytes[static_cast<size_t>(length - 1)] ^ 1);
+    EXPECT_FALSE(line_cache_find(*memo, c.position, other.data(), length, c.hash(), &found));
+    EXPECT_FALSE(line_cache_find(*memo, c.position, other.data(), length,
+                                 line_cache_hash(c.position, other.data(), length), &found));
+    EXPECT_FALSE(line_cache_find(*memo, c.position + 1, c.before.data(), length, c.hash(), &found));
+    // The bytes after the line are not part of the key.
+    Cells padded = c.before;
+    std::fill(padded.bytes.begin() + length, padded.bytes.end(), int8_t{5});
+    ASSERT_TRUE(line_cache_find(*memo, c.position, padded.data(), length, c.hash(), &found));
+    EXPECT_TRUE(c.matches(found));
+    const LineCacheStats stats = line_cache_stats(*memo);
+    EXPECT_EQ(stats.stores, 1u);
+    EXPECT_EQ(stats.hits, 2u);
+    EXPECT_EQ(stats.lookups, 6u);
+  }
+}
+
+// Far more outcomes than a small reserve holds: every lookup finds the
+// right outcome or none, the latest ones are still there, and the memo stays
+// within its reserve.
+TEST(LineCache, ReplacesOldOutcomesWithinItsReserve) {
+  const ReserveLimit limit(size_t{512} << 10);
+  for (int length : {20, 200}) {
+    SCOPED_TRACE(length);
+    const LineCachePtr memo = make_line_cache();
+    constexpr uint32_t COUNT = 20000;
+    for (uint32_t i = 0; i < COUNT; ++i) Case(i, length).store(*memo);
+    int found_count = 0;
+    for (uint32_t i = 0; i < COUNT; ++i) {
+      const Case c(i, length);
+      StoredOutcome found;
+      if (line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found)) {
+        ASSERT_TRUE(c.matches(found)) << i;
+        ++found_count;
+      }
+    }
+    EXPECT_GT(found_count, 0);
+    EXPECT_LT(found_count, static_cast<int>(COUNT));
+    const Case last(COUNT - 1, length);
+    StoredOutcome found;
+    EXPECT_TRUE(line_cache_find(*memo, last.position, last.before.data(), length, last.hash(), &found));
+    const LineCacheStats stats = line_cache_stats(*memo);
+    EXPECT_GT(stats.reserved, 0u);
+    EXPECT_LE(stats.reserved, size_t{512} << 10);
+    EXPECT_LE(stats.bytes, stats.reserved);
+  }
+}
+
+TEST(LineCache, WithoutRoomStoresNothing) {
+  const ReserveLimit limit(1);
+  const LineCachePtr memo = make_line_cache();
+  for (int length : LENGTHS) {
+    const Case c(3, length);
+    c.store(*memo);
+    StoredOutcome found;
+    EXPECT_FALSE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found)) << length;
+  }
+  const LineCacheStats stats = line_cache_stats(*memo);
+  EXPECT_EQ(stats.reserved, 0u);
+  EXPECT_EQ(stats.stores, 0u);
+  EXPECT_EQ(stats.skipped_stores, std::size(LENGTHS));
+}
+
+// Threads looking up and storing the same keys on one small memo, so that
+// slots are replaced under readers all the time: a lookup either misses or
+// finds the exact outcome of its key.
+TEST(LineCache, ThreadsShareOneMemo) {
+  const ReserveLimit limit(size_t{256} << 10);
+  const LineCachePtr memo = make_line_cache();
+  constexpr int THREADS = 4;
+  constexpr uint32_t KEYS = 3000;
+  constexpr uint32_t ROUNDS = 40000;
+  std::atomic<int> wrong{0};
+  std::atomic<int> hits{0};
+  auto worker = [&](uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (uint32_t round = 0; round < ROUNDS; ++round) {
+      const auto i = static_cast<uint32_t>(rng() % KEYS);
+      const Case c(i, i % 2 == 0 ? 24 : 150);
+      StoredOutcome found;
+      if (line_cache_find(*memo, c.position, c.before.data(), c.before.length, c.hash(), &found)) {
+        hits.fetch_add(1, std::memory_order_relaxed);
+        if (!c.matches(found)) wrong.fetch_add(1, std::memory_order_relaxed);
+      } else {
+        c.store(*memo);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) threads.emplace_back(worker, static_cast<uint32_t>(t + 1));
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(hits.load(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Whole solves.
+
+// A picture of black with `blocks` 2 x 2 spots that either diagonal fills,
+// each in a blank frame: line logic settles everything else, and the trial
+// search has to go as deep as there are spots.
+std::vector<std::string> spotted_picture(int width, int height, const std::vector<std::pair<int, int>>& blocks) {
+  std::vector<std::string> picture(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '#'));
+  for (const auto& [bx, by] : blocks) {
+    for (int y = by - 1; y <= by + 2; ++y) {
+      for (int x = bx - 1; x <= bx + 2; ++x) picture[static_cast<size_t>(y)][static_cast<size_t>(x)] = '.';
+    }
+    picture[static_cast<size_t>(by)][static_cast<size_t>(bx)] = '#';
+    picture[static_cast<size_t>(by + 1)][static_cast<size_t>(bx + 1)] = '#';
+  }
+  return picture;
+}
+
+// A memory stream and the text it collected.
+struct TextSink {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&data, &size);
+  std::string take() {
+    std::fclose(file);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+  }
+};
+
+// Solves `puzzle` in this process at `level` with -v and returns the status,
+// the answer with the report (time line masked) and the messages.
+std::string solve_text(const std::string& puzzle, int32_t level) {
+  reset_run_state();
+  std::string buffer = puzzle;
+  std::FILE* input = fmemopen(buffer.data(), buffer.size(), "r");
+  int32_t counts[2] = {0, 0};
+  const int read = read_puzzle(input, line_table, counts);
+  std::fclose(input);
+  if (read != 0) return "unreadable";
+  SolveState state{};
+  state.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
+  state.height = static_cast<int16_t>(counts[ORIENT_ROW]);
+  state.total_cells = counts[0] * counts[1];
+  if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) return "rejected";
+  order_lines(line_table, state);
+  state.option_flags = OPT_VERBOSE;
+  TextSink out, messages;
+  state.message_out = messages.file;
+  const int status = solve_puzzle(line_table, state, level, out.file);
+  static const std::regex time_line("===== time [0-9:.]+=====");
+  return "status " + std::to_string(status) + "\n" + std::regex_replace(out.take(), time_line, "") + messages.take();
+}
+
+// Rows of 80 cells (the log) and columns of 50 (a direct-mapped table), six
+// spots: at level 3 the search ends without an answer after some 300,000
+// steps, many of them on repeated lines.
+TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
+  const std::string puzzle = kerol_test::picture_puzzle(
+      spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}}));
+  const std::string with_memo = solve_text(puzzle, 3);
+  ASSERT_NE(with_memo.find("allsteps="), std::string::npos);
+  std::string without_memo;
+  {
+    const ReserveLimit limit(1);
+    without_memo = solve_text(puzzle, 3);
+  }
+  std::string small_memo;
+  {
+    const ReserveLimit limit(size_t{256} << 10);
+    small_memo = solve_text(puzzle, 3);
+  }
+  EXPECT_EQ(without_memo, with_memo);
+  EXPECT_EQ(small_memo, with_memo);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Runs the kerol binary through the shell, optionally under `ulimit -v`, and
+// returns its status, standard output (time line masked) and standard error.
+std::string run_limited(const std::string& puzzle_path, const std::string& limit_kib) {
+  const std::string out = write_temp_file("", "limited.out");
+  const std::string err = write_temp_file("", "limited.err");
+  std::string command = limit_kib.empty() ? "" : "ulimit -v " + limit_kib + " && ";
+  command += std::string("exec '") + KEROL_BINARY + "' -v -l 3 '" + puzzle_path + "' >'" + out + "' 2>'" + err + "'";
+  const int wait_status = std::system(command.c_str());
+  static const std::regex time_line("===== time [0-9:.]+=====");
+  return "status " + std::to_string(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1) + "\n" +
+         std::regex_replace(read_file(out), time_line, "") + read_file(err);
+}
+
+// A 300 x 300 search needs a few MB; under a 70 MB address-space limit the
+// memo takes what room there is and the run prints the same bytes.
+TEST(LineCacheSolve, SameBytesUnderAnAddressSpaceLimit) {
+  if (SANITIZED) GTEST_SKIP() << "sanitizers reserve more address space than the limit";
+  const std::string path = write_temp_file(
+      kerol_test::picture_puzzle(spotted_picture(300, 300, {{5, 5}, {150, 150}, {280, 40}})), "spots300.txt");
+  const std::string free_run = run_limited(path, "");
+  ASSERT_EQ(free_run.rfind("status 0\n", 0), 0u) << free_run.substr(0, 200);
+  EXPECT_EQ(run_limited(path, "70000"), free_run);
+  EXPECT_EQ(run_limited(path, "20000"), free_run);
+}
+
+}  // namespace
