@@ -147,6 +147,26 @@ TEST(LineCache, ReplacesOldOutcomesWithinItsReserve) {
   }
 }
 
+// A key whose entry the log has partly overwritten, stored again: found
+// again, although its old index slot still points at what is left of the
+// old entry (which must not be taken).
+TEST(LineCache, KeyStoredAgainAfterTheLogWentRound) {
+  const ReserveLimit limit(size_t{1} << 20);
+  const LineCachePtr memo = make_line_cache();
+  const Case first(5, MAX_LINES);
+  first.store(*memo);
+  for (uint32_t i = 100; line_cache_stats(*memo).far_turns == 0 || i % 50 != 0; ++i) {
+    Case other(i, MAX_LINES);
+    other.position = first.position;  // the same line with other cells
+    other.store(*memo);
+  }
+  StoredOutcome found;
+  EXPECT_FALSE(line_cache_find(*memo, first.position, first.before.data(), MAX_LINES, first.hash(), &found));
+  first.store(*memo);
+  ASSERT_TRUE(line_cache_find(*memo, first.position, first.before.data(), MAX_LINES, first.hash(), &found));
+  EXPECT_TRUE(first.matches(found));
+}
+
 TEST(LineCache, WithoutRoomStoresNothing) {
   const ReserveLimit limit(1);
   const LineCachePtr memo = make_line_cache();

@@ -1,6 +1,6 @@
 // The line memo against deductions without it: short lines replayed from the
-// near table, long lines from the far table, and the far table flushed when
-// full, each step giving exactly what the same step without a memo gives.
+// near table, long lines from the far log, and the far log going round its
+// reserve, each step giving exactly what the same step without a memo gives.
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,11 @@ class MemoPair {
 
   // Deduces the line once on each grid, compares everything the step leaves
   // behind, and takes the step back on both. `full` adds the whole grid, its
-  // mirror and the neighbour counts to the comparison.
-  void deduce_and_compare(bool full) {
+  // mirror and the neighbour counts to the comparison. The gap arrays are
+  // compared when the memo side built the line (`built`): a replay leaves
+  // them as they were, since nothing reads them after a step but the next
+  // build of the same line, which writes them first.
+  void deduce_and_compare(bool full, bool built) {
     for (TestGrid* grid : {&memo_, &plain_}) {
       grid->set_all_status(LINE_PARTIAL);
       grid->state.current_level = 1;
@@ -69,10 +72,12 @@ class MemoPair {
     const int gap_count = memo_.line(orientation_, 1).clue_count + 1;
     const LineGaps& memo_gaps = memo_.gaps(orientation_, 1);
     const LineGaps& plain_gaps = plain_.gaps(orientation_, 1);
-    EXPECT_EQ(std::vector<int16_t>(memo_gaps.left_gaps, memo_gaps.left_gaps + gap_count),
-              std::vector<int16_t>(plain_gaps.left_gaps, plain_gaps.left_gaps + gap_count));
-    EXPECT_EQ(std::vector<int16_t>(memo_gaps.right_gaps, memo_gaps.right_gaps + gap_count),
-              std::vector<int16_t>(plain_gaps.right_gaps, plain_gaps.right_gaps + gap_count));
+    if (built) {
+      EXPECT_EQ(std::vector<int16_t>(memo_gaps.left_gaps, memo_gaps.left_gaps + gap_count),
+                std::vector<int16_t>(plain_gaps.left_gaps, plain_gaps.left_gaps + gap_count));
+      EXPECT_EQ(std::vector<int16_t>(memo_gaps.right_gaps, memo_gaps.right_gaps + gap_count),
+                std::vector<int16_t>(plain_gaps.right_gaps, plain_gaps.right_gaps + gap_count));
+    }
     EXPECT_EQ(memo_.state.known_cells, plain_.state.known_cells);
     EXPECT_EQ(memo_.state.journal.journal_top, plain_.state.journal.journal_top);
     EXPECT_EQ(std::vector<int32_t>(memo_stack_.begin(), memo_stack_.begin() + memo_.state.journal.journal_top),
@@ -111,7 +116,7 @@ std::string pattern(int length, int first, int second, int variant) {
 
 // Every state deduced twice in a row: the first time the memo stores the
 // outcome, the second time it replays it, and both must match the plain
-// deduction cell for cell, gap for gap.
+// deduction cell for cell (and gap for gap when built).
 TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
   reset_run_state();
 
@@ -127,8 +132,8 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
           const std::string known = pattern(20, first, second, variant);
           if (!states.insert(known).second) continue;
           pair.set_line(known);
-          pair.deduce_and_compare(true);  // stored
-          pair.deduce_and_compare(true);  // replayed
+          pair.deduce_and_compare(true, true);   // stored
+          pair.deduce_and_compare(true, false);  // replayed
         }
       }
     }
@@ -136,44 +141,47 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
     EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
   }
 
-  // A column of 300 cells: every outcome is longer than a near entry holds,
-  // so it goes to the far table, until that is full and is flushed.
+  // A column of 300 cells: its outcomes go to the far log, which is given a
+  // small reserve here so that it soon goes round and replaces its oldest
+  // entries.
   SCOPED_TRACE("long column");
+  line_cache_set_reserve_limit(size_t{1} << 20);
   const LineCachePtr cache = make_line_cache();
+  line_cache_set_reserve_limit(0);
   MemoPair pair(ORIENT_COLUMN, "2 190 3", 300, *cache);
   const std::string first_state = pattern(300, 4, 4, 0);
   uint64_t states = 0;
-  int after_flush = -1;  // states deduced since the first flush
-  for (int variant = 0; variant < 3 && after_flush < 50; ++variant) {
-    for (int distance = 0; distance < 190 && after_flush < 50; ++distance) {
-      for (int first = 4; first + distance < 294 && after_flush < 50; ++first) {
+  int after_turn = -1;  // states deduced since the log first went round
+  for (int variant = 0; variant < 3 && after_turn < 50; ++variant) {
+    for (int distance = 0; distance < 190 && after_turn < 50; ++distance) {
+      for (int first = 4; first + distance < 294 && after_turn < 50; ++first) {
         pair.set_line(pattern(300, first, first + distance, variant));
-        const bool full = states % 101 == 0 || after_flush >= 0;
-        pair.deduce_and_compare(full);
-        pair.deduce_and_compare(full);
+        const bool full = states % 101 == 0 || after_turn >= 0;
+        pair.deduce_and_compare(full, true);
+        pair.deduce_and_compare(full, false);
         ++states;
         if (states == 1) {
           EXPECT_EQ(line_cache_stats(*cache).hits, 1u);
         }
-        if (after_flush >= 0) {
-          ++after_flush;
-        } else if (line_cache_stats(*cache).flushes > 0) {
-          after_flush = 0;
+        if (after_turn >= 0) {
+          ++after_turn;
+        } else if (line_cache_stats(*cache).far_turns > 0) {
+          after_turn = 0;
         }
       }
     }
   }
-  ASSERT_GE(after_flush, 0) << "the far table was never flushed";
-  EXPECT_EQ(line_cache_stats(*cache).flushes, 1u);
+  ASSERT_GE(after_turn, 0) << "the far log never went round";
+  EXPECT_EQ(line_cache_stats(*cache).far_turns, 1u);
   EXPECT_EQ(line_cache_stats(*cache).hits, states);
 
-  // The first state went with the flush: deduced again, it is built anew
-  // (no hit), stored again, and then replayed.
+  // The first state was the first entry the log replaced: deduced again, it
+  // is built anew (no hit), stored again, and then replayed.
   const uint64_t hits = line_cache_stats(*cache).hits;
   pair.set_line(first_state);
-  pair.deduce_and_compare(true);
+  pair.deduce_and_compare(true, true);
   EXPECT_EQ(line_cache_stats(*cache).hits, hits);
-  pair.deduce_and_compare(true);
+  pair.deduce_and_compare(true, false);
   EXPECT_EQ(line_cache_stats(*cache).hits, hits + 1);
 }
 

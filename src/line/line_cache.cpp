@@ -324,39 +324,44 @@ uint64_t* index_bucket(const FarLog& far, uint64_t hash) {
 }
 uint64_t index_tag(uint64_t hash) { return hash >> LOG_POSITION_BITS; }
 
-// The slot of the bucket a new entry takes: an empty one, else the one
-// pointing at the oldest entry (the first to be overwritten by the ring).
-uint64_t& slot_to_replace(uint64_t* bucket) {
-  size_t oldest = 0;
+// The slot of the bucket a new entry takes: one with the same tag (most
+// likely an older entry of the same key, replaced by the ring), else an
+// empty one, else the one pointing at the oldest entry (the first the ring
+// overwrites).
+uint64_t& slot_to_replace(uint64_t* bucket, uint64_t tag) {
+  size_t choice = INDEX_WAYS;
   uint64_t oldest_position = UINT64_MAX;
   for (size_t way = 0; way < INDEX_WAYS; ++way) {
     const uint64_t slot = load_acquire(bucket[way]);
-    if (slot == 0) return bucket[way];
+    if (slot != 0 && slot >> LOG_POSITION_BITS == tag) return bucket[way];
     const uint64_t position = slot & LOG_POSITION_MASK;
     if (position < oldest_position) {
       oldest_position = position;
-      oldest = way;
+      choice = way;
     }
   }
-  return bucket[oldest];
+  return bucket[choice];
 }
 
 // Claims log bytes for an entry of `words` words and returns its log
-// position, or UINT64_MAX when the entry cannot be stored: it would straddle
-// the ring's end (the claim is then left unused) or the log positions ran out.
+// position, or UINT64_MAX when the log positions ran out. An entry never
+// straddles the ring's end: a claim that would is left unused and the next
+// one taken, which starts at the ring's beginning unless other threads
+// claimed in between.
 uint64_t claim(FarLog& far, size_t words) {
   const uint64_t bytes = words * 8;
-  const uint64_t position = far.tail.fetch_add(bytes, std::memory_order_relaxed);
-  if (position + bytes > LOG_POSITION_MASK) return UINT64_MAX;
-  size_t ring = far.ring.load(std::memory_order_relaxed);
-  // The ring grows only while the log has not gone past its end: the entries
-  // before keep their offsets, which are their log positions.
-  while (position + bytes > ring && ring < far.capacity &&
-         !far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const uint64_t position = far.tail.fetch_add(bytes, std::memory_order_relaxed);
+    if (position + bytes > LOG_POSITION_MASK) return UINT64_MAX;
+    size_t ring = far.ring.load(std::memory_order_relaxed);
+    // The ring grows only while the log has not gone past its end: the
+    // entries before keep their offsets, which are their log positions.
+    while (position + bytes > ring && ring < far.capacity &&
+           !far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
+    }
+    if ((position & (ring - 1)) + bytes <= ring) return position;
   }
-  const uint64_t offset = position & (ring - 1);
-  if (offset + bytes > ring) return UINT64_MAX;
-  return position;
+  return UINT64_MAX;
 }
 
 void store_far(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length, uint64_t hash,
@@ -397,35 +402,24 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
     std::memcpy(&word, codes + 8 * i, 8);
     store_release(*list++, word);
   }
-  store_release(slot_to_replace(index_bucket(*far, hash)), index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
+  store_release(slot_to_replace(index_bucket(*far, hash), index_tag(hash)),
+                index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
   count(cache.stats.stores);
 }
 
-bool find_far(const LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
-              StoredOutcome* outcome) {
-  const FarLog* far = cache.far.load(std::memory_order_acquire);
-  if (far == nullptr) return false;
-  const uint64_t* bucket = index_bucket(*far, hash);
-  const size_t ring = far->ring.load(std::memory_order_acquire);
+// Copies the outcome of the entry at `log_position` into *outcome if the
+// entry holds this key and no writer has claimed its bytes since.
+bool read_far_entry(const FarLog& far, size_t ring, uint64_t log_position, int position, const int8_t* cells,
+                    int length, StoredOutcome* outcome) {
+  const size_t offset = log_position & (ring - 1);
   const int words = (length + 7) / 8;
-  const uint64_t* entry = nullptr;
-  uint64_t log_position = 0;
-  uint64_t identity = 0;
-  size_t offset = 0;
-  for (size_t way = 0; way < INDEX_WAYS && entry == nullptr; ++way) {
-    const uint64_t slot = load_acquire(bucket[way]);
-    if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
-    log_position = (slot & LOG_POSITION_MASK) - 1;
-    offset = log_position & (ring - 1);
-    if (offset + (1 + static_cast<size_t>(words)) * 8 > ring) continue;
-    const auto* candidate = reinterpret_cast<const uint64_t*>(far->ring_base + offset);
-    identity = load_acquire(candidate[0]);
-    if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) continue;
-    bool same = true;
-    for (int i = 0; i < words && same; ++i) same = load_acquire(candidate[1 + i]) == cell_word(cells, length, i);
-    if (same) entry = candidate;
+  if (offset + (1 + static_cast<size_t>(words)) * 8 > ring) return false;
+  const auto* entry = reinterpret_cast<const uint64_t*>(far.ring_base + offset);
+  const uint64_t identity = load_acquire(entry[0]);
+  if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) return false;
+  for (int i = 0; i < words; ++i) {
+    if (load_acquire(entry[1 + i]) != cell_word(cells, length, i)) return false;
   }
-  if (entry == nullptr) return false;
   const int set_count = static_cast<int>(identity >> 48);
   if (set_count > length || offset + far_entry_words(words, set_count) * 8 > ring) return false;
   const uint64_t* list = entry + 1 + words;
@@ -439,11 +433,25 @@ bool find_far(const LineCache& cache, int position, const int8_t* cells, int len
   }
   // Writers claim their bytes before they write: if no claim reaches this
   // entry's bytes in the ring, what was read is the entry.
-  if (far->tail.load(std::memory_order_acquire) > log_position + ring) return false;
+  if (far.tail.load(std::memory_order_acquire) > log_position + ring) return false;
   outcome->set_count = static_cast<int16_t>(set_count);
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
   return true;
+}
+
+bool find_far(const LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
+              StoredOutcome* outcome) {
+  const FarLog* far = cache.far.load(std::memory_order_acquire);
+  if (far == nullptr) return false;
+  const uint64_t* bucket = index_bucket(*far, hash);
+  const size_t ring = far->ring.load(std::memory_order_acquire);
+  for (size_t way = 0; way < INDEX_WAYS; ++way) {
+    const uint64_t slot = load_acquire(bucket[way]);
+    if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
+    if (read_far_entry(*far, ring, (slot & LOG_POSITION_MASK) - 1, position, cells, length, outcome)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -550,7 +558,7 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
 }
 
 LineCacheStats line_cache_stats(const LineCache& cache) {
-  LineCacheStats stats;
+  LineCacheStats stats{};
   stats.lookups = load_acquire(cache.stats.lookups);
   stats.hits = load_acquire(cache.stats.hits);
   stats.stores = load_acquire(cache.stats.stores);
@@ -561,8 +569,9 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
     if (table != nullptr) stats.bytes += (table->mask.load(std::memory_order_relaxed) + 1) * table->stride;
   }
   if (const FarLog* far = cache.far.load(std::memory_order_relaxed)) {
-    stats.bytes += far->index_buckets * LINE_BYTES +
-                   std::min<uint64_t>(far->tail.load(std::memory_order_relaxed), far->ring.load(std::memory_order_relaxed));
+    const uint64_t tail = far->tail.load(std::memory_order_relaxed);
+    stats.bytes += far->index_buckets * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
+    stats.far_turns = tail / far->capacity;
   }
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);
   return stats;

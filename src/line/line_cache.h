@@ -91,6 +91,7 @@ struct LineCacheStats {
   uint64_t hits;
   uint64_t stores;
   uint64_t skipped_stores;  // no room, or another thread was writing the slot
+  uint64_t far_turns;       // times the log of long lines went round its reserve
   size_t bytes;             // bytes of the slots in use (resident at most)
   size_t reserved;          // address space reserved
 };
