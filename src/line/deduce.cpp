@@ -15,16 +15,14 @@ struct LineWriter {
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
-  const LineCache* memo;  // when set, each crossing line's memo slot is fetched early
 
-  LineWriter(SolveState& s, const LineRecord& line, const LineCache* use_memo)
+  LineWriter(SolveState& s, const LineRecord& line)
       : state(s),
         is_row(line.orientation == ORIENT_ROW),
         index(line.index),
         first_cell(is_row ? line.index * s.width : line.index),
         cell_step(is_row ? 1 : s.width),
-        crossing_base(is_row ? s.height : 0),
-        memo(use_memo) {}
+        crossing_base(is_row ? s.height : 0) {}
 
   // Sets an unknown cell: the cell, known_cells, the four neighbour counts,
   // the crossing line pending, and the journal inside a trial.
@@ -35,10 +33,8 @@ struct LineWriter {
     write_cell(state, cell, x, y, value);
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
-    const int crossing = state.line_slot[crossing_base + p];
-    mark_line_pending(state, crossing);
+    mark_line_pending(state, state.line_slot[crossing_base + p]);
     if (state.current_level > 0) journal_push(state, cell);
-    if (memo != nullptr) prefetch_line_outcome(*memo, crossing, is_row ? ORIENT_COLUMN : ORIENT_ROW, p, state);
   }
 };
 
@@ -110,42 +106,21 @@ int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* ce
   return intersect(line, gaps, cells, length, writer, status);
 }
 
-// Replays a stored outcome: every cell where the stored cells after the
-// deduction differ from the live ones is set, in ascending order, as the
-// deduction set them.
-int replay(const StoredOutcome& outcome, const int8_t* cells, int length, const LineWriter& writer) {
+// Replays a stored outcome: the cells the deduction set, in ascending
+// order, as it set them.
+int replay(const StoredOutcome& outcome, const LineWriter& writer) {
   if (outcome.set_count >= 0) {
     for (int i = 0; i < outcome.set_count; ++i) writer.set(outcome.set_positions[i], outcome.set_codes[i]);
     return outcome.result;
   }
-  for (int p = 0; p < length; p += 8) {
-    uint64_t live;
-    uint64_t after;
-    std::memcpy(&live, cells + p, 8);
-    std::memcpy(&after, outcome.after + p, 8);
-    uint64_t differ = line_scan::nonzero_bytes(live ^ after);
-    if (length - p < 8) differ &= ~uint64_t{0} >> (64 - 8 * (length - p));
-    while (differ != 0) {
-      const int q = p + (__builtin_ctzll(differ) >> 3);
-      writer.set(q, outcome.after[q]);
-      differ &= differ - 1;
-    }
+  for (uint64_t set = outcome.set_mask; set != 0; set &= set - 1) {
+    const int p = __builtin_ctzll(set);
+    writer.set(p, outcome.after[p]);
   }
   return outcome.result;
 }
 
 }  // namespace
-
-void prefetch_line_outcome(const LineCache& memo, int position, int orientation, int index, const SolveState& state) {
-  // Only lines read in place (the usual case): gathering a column would cost
-  // more than the fetch saves.
-  if (state.column_cells == nullptr) return;
-  const bool row = orientation == ORIENT_ROW;
-  const int length = row ? state.width : state.height;
-  if (length > LINE_CACHE_NEAR_LENGTH) return;
-  const int8_t* cells = row ? state.cells + index * state.width : state.column_cells + index * state.height;
-  line_cache_prefetch(memo, length, line_cache_hash(position, cells, length));
-}
 
 int deduce_line(const LineRecord* table, int position, SolveState& state) {
   const LineRecord& line = table[position];
@@ -156,7 +131,7 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
   // Outcomes are memorised inside trials only, where undone trials bring
   // lines back to states they had before; depth-0 work never repeats.
   LineCache* memo = state.current_level > 0 ? state.memo : nullptr;
-  const LineWriter writer(state, line, memo);
+  const LineWriter writer(state, line);
   int8_t status = LINE_PENDING;
   int result;
 
@@ -164,7 +139,7 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
     const uint64_t hash = line_cache_hash(position, cells, length);
     StoredOutcome stored;
     if (line_cache_find(*memo, position, cells, length, hash, &stored)) {
-      result = replay(stored, cells, length, writer);
+      result = replay(stored, writer);
       status = stored.status;
     } else {
       // The key is the line as it was before this deduction set any cell.

@@ -42,8 +42,9 @@ void store_release(uint64_t& word, uint64_t value) {
 //   word 0          version (low 32 bits; odd while a writer is at work, 0 never
 //                   written) and tag (the hash's upper 32 bits),
 //   word 1          table position, length, result and status,
-//   words 2..W+1    the key cells, bytes beyond the length cleared,
-//   words W+2..2W+1 the cells after the deduction, likewise.
+//   word 2          the positions the deduction set, bit p for position p,
+//   words 3..W+2    the key cells, bytes beyond the length cleared,
+//   words W+3..2W+2 the cells after the deduction, likewise.
 // Slots are a whole number of 64-byte lines; lines of one length share one
 // table, so a picture uses at most two tables (its rows and its columns).
 // Such tables serve lines of up to NEAR_WORDS words: one or two 64-byte lines
@@ -51,8 +52,10 @@ void store_release(uint64_t& word, uint64_t value) {
 constexpr int NEAR_WORDS = LINE_CACHE_NEAR_LENGTH / 8;
 constexpr size_t LINE_BYTES = 64;
 
+constexpr int NEAR_KEY = 3;  // first key word
+
 size_t slot_stride(int words) {
-  const size_t bytes = 16 + 16 * static_cast<size_t>(words);
+  const size_t bytes = 8 * NEAR_KEY + 16 * static_cast<size_t>(words);
   return (bytes + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
 }
 
@@ -254,16 +257,19 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
   if ((head & 1) != 0 || head >> 32 != hash >> 32) return false;
   const uint64_t identity = load_acquire(slot[1]);
   if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) return false;
+  // Every key word is compared; one test at the end.
+  uint64_t differ = 0;
+  const uint64_t last_mask = low_bytes(length - 8 * (words - 1));
+  for (int i = 0; i + 1 < words; ++i) differ |= load_acquire(slot[NEAR_KEY + i]) ^ load_word(cells + 8 * i);
+  differ |= load_acquire(slot[NEAR_KEY + words - 1]) ^ (load_word(cells + 8 * (words - 1)) & last_mask);
+  if (differ != 0) return false;
+  outcome->set_mask = load_acquire(slot[2]);
   for (int i = 0; i < words; ++i) {
-    if (load_acquire(slot[2 + i]) != cell_word(cells, length, i)) return false;
-  }
-  for (int i = 0; i < words; ++i) {
-    const uint64_t word = load_acquire(slot[2 + words + i]);
+    const uint64_t word = load_acquire(slot[NEAR_KEY + words + i]);
     std::memcpy(outcome->after + 8 * i, &word, 8);
   }
   // A writer that started meanwhile has changed the version.
   if (load_acquire(slot[0]) != head) return false;
-  std::memset(outcome->after + 8 * words, 0, 8);
   outcome->set_count = -1;
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
@@ -500,17 +506,6 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   return h;
 }
 
-void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
-  const int words = (length + 7) / 8;
-  if (words > NEAR_WORDS) return;
-  const Table* table = table_for(cache, words);
-  if (table == nullptr) return;
-  const uint8_t* slot =
-      reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
-  __builtin_prefetch(slot);
-  if (table->stride > LINE_BYTES) __builtin_prefetch(slot + LINE_BYTES);
-}
-
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
   count(cache.stats.lookups);
   const int words = (length + 7) / 8;
@@ -549,8 +544,11 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
     return;
   }
   store_release(slot[1], identity_word(position, length, result, status));
-  for (int i = 0; i < words; ++i) store_release(slot[2 + i], cell_word(before, length, i));
-  for (int i = 0; i < words; ++i) store_release(slot[2 + words + i], cell_word(after, length, i));
+  uint64_t set_mask = 0;
+  for (int p = 0; p < length; ++p) set_mask |= static_cast<uint64_t>(before[p] != after[p]) << p;
+  store_release(slot[2], set_mask);
+  for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + i], cell_word(before, length, i));
+  for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
   const uint32_t version = static_cast<uint32_t>(old) + 2;
   head.store((hash >> 32) << 32 | version, std::memory_order_release);
   count(cache.stats.stores);

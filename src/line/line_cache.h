@@ -37,14 +37,17 @@
 // entries in the order they were stored, found through an index.
 constexpr int LINE_CACHE_NEAR_LENGTH = 56;
 
-// A stored outcome found by a lookup: for a short line, `after` holds the
-// line's cells after the deduction, followed by 8 zero bytes; for a longer
-// one (set_count >= 0), the cells it set are listed in ascending order.
+// A stored outcome found by a lookup: the cells the deduction set, in
+// ascending order, and the codes it set them to. For a short line
+// (set_count < 0) they are the bits of `set_mask` (bit p for position p) and
+// their codes are in `after`, the line's cells after the deduction; for a
+// longer one they are listed.
 struct StoredOutcome {
   int8_t result;
   int8_t status;
-  int16_t set_count;  // -1: see `after`
-  alignas(8) int8_t after[MAX_LINES + 16];
+  int16_t set_count;
+  uint64_t set_mask;
+  alignas(8) int8_t after[LINE_CACHE_NEAR_LENGTH];
   alignas(8) uint16_t set_positions[MAX_LINES + 4];
   alignas(8) int8_t set_codes[MAX_LINES + 8];
 };
@@ -73,10 +76,6 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
 // the result and the status. A slot that holds another outcome is reused.
 void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
                       uint64_t hash, int8_t result, int8_t status);
-
-// Brings the slot for `hash` of a line of `length` cells towards the core
-// (lines of up to LINE_CACHE_NEAR_LENGTH cells; others are left alone).
-void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash);
 
 // Upper bound of the address space a memo created from now on reserves, in
 // bytes (tests use it to reach the fallbacks without a process limit); 0

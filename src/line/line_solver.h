@@ -31,14 +31,6 @@ int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* ga
 // DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
 int deduce_line(const LineRecord* table, int position, SolveState& state);
 
-// Starts fetching the memo slot of the line at table `position` (row or
-// column `index`) for its cells as they are now, so that its deduction finds
-// the slot at hand. Called right after a write makes the line pending inside
-// a trial: its cells stay so until it is deduced, unless another write
-// follows, which fetches again.
-struct LineCache;
-void prefetch_line_outcome(const LineCache& memo, int position, int orientation, int index, const SolveState& state);
-
 // The builders on a line's cells as one run (position p at line_cells[p]);
 // the public builders gather the cells, clear the whole gap array and call
 // these. They clear only entries 0 to clue_count: the entries beyond must be
