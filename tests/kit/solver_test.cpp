@@ -113,8 +113,13 @@ TEST(KitLineSolver, AgreesWithEnumerationOfShortLines) {
                                                    static_cast<int32_t>(runs.size()));
     const uint64_t all = (uint64_t{1} << (colours + 1)) - 1;
     std::vector<uint64_t> cells(length);
-    for (uint64_t& cell : cells) {
-      cell = random() % 3 == 0 ? (random() & all) : all;
+    for (int32_t i = 0; i < length; ++i) {
+      uint64_t& cell = cells[i];
+      switch (random() % 4) {
+        case 0: cell = random() & all; break;                     // any subset
+        case 1: cell = uint64_t{1} << picture[i]; break;          // settled as in the picture
+        default: cell = all; break;
+      }
       if (cell == 0) cell = all;
     }
     std::vector<uint64_t> expected(length, 0);
@@ -132,6 +137,14 @@ TEST(KitLineSolver, AgreesWithEnumerationOfShortLines) {
     ASSERT_EQ(ok, any);
     if (ok) {
       EXPECT_EQ(out, expected);
+    }
+    // The same with settled ends left out of the tables.
+    std::vector<uint64_t> middle(length);
+    const bool middle_ok = solve_line_middle(scratch, clues.data(), static_cast<int32_t>(clues.size()), cells.data(),
+                                             length, middle.data());
+    ASSERT_EQ(middle_ok, any);
+    if (middle_ok) {
+      EXPECT_EQ(middle, expected);
     }
   }
 }

@@ -181,3 +181,67 @@ bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t
   }
   return j == clue_count;
 }
+
+bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count, const uint64_t* cells,
+                       int32_t length, uint64_t* out) {
+  const int32_t m = clue_count;
+  const int32_t n = length;
+  // Settled start: runs that end before an open cell are complete; the
+  // middle may begin right after any settled background cell.
+  int32_t begin = 0;
+  int32_t first_clue = 0;
+  {
+    int32_t j = 0;
+    for (int32_t i = 0; i < n && one_colour(cells[i]);) {
+      if (cells[i] == 1) {
+        ++i;
+        begin = i;
+        first_clue = j;
+        continue;
+      }
+      const int32_t start = i;
+      while (i < n && cells[i] == cells[start]) ++i;
+      if (i < n && !one_colour(cells[i])) break;  // the run may go on
+      if (j == m || cells[start] != uint64_t{1} << clues[j].colour || clues[j].length != i - start) {
+        return solve_line(s, clues, m, cells, n, out);  // it tells the contradiction
+      }
+      ++j;
+    }
+  }
+  // Settled end, likewise from the right, not reaching into the start.
+  int32_t end = n;
+  int32_t last_clues = 0;
+  {
+    int32_t j = 0;
+    for (int32_t i = n - 1; i >= begin && one_colour(cells[i]);) {
+      if (cells[i] == 1) {
+        end = i;
+        last_clues = j;
+        --i;
+        continue;
+      }
+      const int32_t stop = i;
+      while (i >= begin && cells[i] == cells[stop]) --i;
+      if (i >= begin && !one_colour(cells[i])) break;
+      const int32_t clue = m - 1 - j;
+      if (clue < first_clue || cells[stop] != uint64_t{1} << clues[clue].colour || clues[clue].length != stop - i) {
+        return solve_line(s, clues, m, cells, n, out);
+      }
+      ++j;
+    }
+  }
+  if (begin == 0 && end == n) return solve_line(s, clues, m, cells, n, out);
+  if (first_clue + last_clues > m) return false;
+  s.middle_clues.assign(clues + first_clue, clues + (m - last_clues));
+  // The middle's last run is followed by a background cell of the line, not
+  // by a clue of the middle.
+  if (!s.middle_clues.empty()) s.middle_clues.back().gap = 0;
+  if (begin > end) return false;
+  if (!solve_line(s, s.middle_clues.data(), static_cast<int32_t>(s.middle_clues.size()), cells + begin,
+                  end - begin, out + begin)) {
+    return false;
+  }
+  std::copy(cells, cells + begin, out);
+  std::copy(cells + end, cells + n, out + end);
+  return true;
+}

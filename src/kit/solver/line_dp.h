@@ -35,6 +35,7 @@ struct LineScratch {
   // over all arrangements that fit.
   std::vector<int32_t> earliest_fit;
   std::vector<int32_t> latest_fit;
+  std::vector<LineClue> middle_clues;  // the clues of the open middle for solve_line_middle
 };
 
 // Fills out[0 .. length) with the colours each cell takes in at least one
@@ -50,3 +51,10 @@ std::vector<LineClue> line_clues(const int32_t* colours, const int32_t* lengths,
 // For a line whose every cell has one colour: whether its runs are exactly
 // the clues. The same answer solve_line gives, without the tables.
 bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length);
+
+// solve_line on the open middle of a line: a settled start that ends in a
+// background cell, and a settled end that begins with one, are matched
+// against the first and last clues and left out of the tables. Same result
+// as solve_line (earliest_fit and latest_fit excepted).
+bool solve_line_middle(LineScratch& scratch, const LineClue* clues, int32_t clue_count, const uint64_t* cells,
+                       int32_t length, uint64_t* out);

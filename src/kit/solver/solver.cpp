@@ -162,11 +162,11 @@ bool solve_one_line(Solver& s, int32_t index) {
     if (known != 0) {
       solvable = known > 0;
     } else {
-      solvable = solve_line(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
+      solvable = solve_line_middle(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
       memo_store(s.memo, hash, index, cur, n, solvable, out);
     }
   } else {
-    solvable = solve_line(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
+    solvable = solve_line_middle(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
   }
   if (!solvable) return false;
   for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
