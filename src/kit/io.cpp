@@ -14,19 +14,28 @@ namespace {
 
 std::string reason() { return std::strerror(errno); }
 
+// 0, -1 on a read error (errno says why), -2 when the input goes on past
+// MAX_INPUT_BYTES.
 int read_stream(std::FILE* input, std::string& bytes) {
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0) bytes.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
+    if (bytes.size() + n > MAX_INPUT_BYTES) return -2;
+    bytes.append(buffer, n);
+  }
   return std::ferror(input) != 0 ? -1 : 0;
 }
+
+std::string too_big() { return "more than " + std::to_string(MAX_INPUT_BYTES >> 20) + " MiB, too big for a puzzle file"; }
 
 }  // namespace
 
 int read_file(const std::string& path, std::string& bytes, Messages& messages) {
   bytes.clear();
   if (path == "-") {
-    if (read_stream(stdin, bytes) < 0) return error(messages, 0, "cannot read standard input: " + reason());
+    const int rc = read_stream(stdin, bytes);
+    if (rc == -2) return error(messages, 0, "standard input holds " + too_big());
+    if (rc < 0) return error(messages, 0, "cannot read standard input: " + reason());
     return 0;
   }
   std::FILE* input = std::fopen(path.c_str(), "rb");
@@ -34,6 +43,7 @@ int read_file(const std::string& path, std::string& bytes, Messages& messages) {
   const int rc = read_stream(input, bytes);
   const std::string why = reason();
   std::fclose(input);
+  if (rc == -2) return error(messages, 0, "the file holds " + too_big());
   if (rc < 0) return error(messages, 0, "cannot read: " + why);
   return 0;
 }

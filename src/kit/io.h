@@ -4,14 +4,19 @@
 // failed run never leaves half a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "kit/messages.h"
 
 namespace kit {
 
+// The largest input read: far beyond any puzzle file, and a bound on the
+// memory an endless input (a device, a pipe that never ends) can take.
+inline constexpr size_t MAX_INPUT_BYTES = size_t{256} << 20;
+
 // Reads all of `path` ("-": standard input) into `bytes`. 0, or -1 after a
-// message naming the file.
+// message naming the file (also for an input above MAX_INPUT_BYTES).
 int read_file(const std::string& path, std::string& bytes, Messages& messages);
 
 // Writes `bytes` to `path` ("-" or empty: standard output). 0, or -1 after a

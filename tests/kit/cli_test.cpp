@@ -46,6 +46,8 @@ const RefusedCommand refused_commands[] = {
     {"help_unknown", {"help", "paint"}, "kerolkit: help: no verb 'paint'; 'kerolkit --help' lists them\n"},
     {"missing_file", {"convert", "no-such-file.txt"},
      "kerolkit: no-such-file.txt: cannot open: No such file or directory\n"},
+    {"endless_input", {"convert", "/dev/zero"},
+     "kerolkit: /dev/zero: the file holds more than 256 MiB, too big for a puzzle file\n"},
 };
 
 TEST(KitCli, RefusedCommands) {
