@@ -119,6 +119,10 @@ std::string decode_entities(const std::string& text, bool keep_xml_five) {
     }
     if (keep_xml_five && (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")) {
       out += text.substr(i, end - i + 1);
+    } else if (keep_xml_five) {
+      out += "&#";
+      out += std::to_string(code);
+      out += ';';
     } else {
       append_utf8(out, code);
     }

@@ -21,8 +21,10 @@ bool equal_ignoring_case(const std::string& a, const std::string& b);
 // Replaces HTML character references: the named ones kerolkit knows (amp,
 // lt, gt, quot, apos, nbsp, copy, reg, the accented Latin letters, ...) and
 // numeric ones by their UTF-8 characters; other named ones by '?'. With
-// `keep_xml_five`, &amp; &lt; &gt; &quot; and &apos; stay as they are (for
-// text about to be parsed as XML).
+// `keep_xml_five` (for text about to be parsed as XML), &amp; &lt; &gt;
+// &quot; &apos; and numeric references stay as they are, and the other named
+// ones become numeric references, which mean the same character whatever
+// encoding the document declares.
 std::string decode_entities(const std::string& text, bool keep_xml_five);
 
 // Escapes & < > and " for XML text and attribute values; control characters

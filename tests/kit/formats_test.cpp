@@ -141,6 +141,25 @@ TEST(KitReaders, TextAndSolution) {
   EXPECT_EQ(puzzle.solution.size(), 20u);
 }
 
+// HTML's named references mean the same character in a document of any
+// declared encoding: in an ISO-8859-1 file, "&eacute;" and the byte 0xE9
+// are both "é".
+TEST(KitReaders, XmlNamedReferencesInAnyEncoding) {
+  const std::string rest =
+      "<puzzleset><puzzle><title>caf\xE9 &eacute;t&eacute; &copy; &#233;</title>"
+      "<clues type=\"columns\"><line><count>1</count></line></clues>"
+      "<clues type=\"rows\"><line><count>1</count></line></clues></puzzle></puzzleset>\n";
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", ""}) {
+    SCOPED_TRACE(declaration);
+    std::string text = declaration + rest;
+    if (declaration[0] == '\0') text.replace(text.find('\xE9'), 1, "\xC3\xA9");  // the same file in UTF-8
+    kit::Messages messages = test_messages();
+    kit::Puzzle puzzle;
+    ASSERT_EQ(kit::read_xml(text, 1, puzzle, messages), 0) << messages.text;
+    EXPECT_EQ(puzzle.title, "caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xC2\xA9 \xC3\xA9");
+  }
+}
+
 TEST(KitReaders, PuzzleOfASet) {
   const std::string set =
       "<puzzleset><title>Set</title><author>Set author</author>"
