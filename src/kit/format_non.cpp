@@ -125,7 +125,10 @@ class NonReader {
       if (symbol.size() == 1) by_letter[static_cast<unsigned char>(symbol[0])] = static_cast<int>(k);
     }
     for (char c : text) {
-      if (goal_.size() >= wanted) return;
+      if (goal_.size() >= wanted) {
+        if (c == '0' || c == '1' || is_letter(c)) ++goal_extra_;
+        continue;
+      }
       if (c == '0') {
         goal_.push_back(BACKGROUND);
       } else if (c == '1') {
@@ -211,7 +214,11 @@ class NonReader {
     if (!have_columns) return fail("no columns block");
     puzzle_.width = width;
     puzzle_.height = height;
-    if (have_goal) {
+    if (have_goal && goal_extra_ > 0) {
+      warning(messages_, 0, "the goal holds " + std::to_string(goal_.size() + goal_extra_) + " cells, not the " +
+                                std::to_string(goal_.size()) + " of a " + std::to_string(width) + " x " +
+                                std::to_string(height) + " picture; it is ignored");
+    } else if (have_goal) {
       bool whole = goal_.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
       for (int c : goal_) whole = whole && c >= 0;
       if (whole) {
@@ -230,6 +237,7 @@ class NonReader {
   int line_number_ = 0;
   int black_ = 1;
   std::vector<int> goal_;
+  size_t goal_extra_ = 0;  // cells of the goal beyond width x height
   // Colour names met in clues -> palette index (-1: none), so that a big
   // file does not search the palette once per clue. A name not found stops
   // the reading at once, and a colour declared later never comes before one

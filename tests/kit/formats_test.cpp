@@ -229,6 +229,7 @@ const FaultCase fault_cases[] = {
     {"non_short_block", kit::Format::non, "width 2\nheight 1\nrows\n1\ncolumns\n1\n", "kerolkit: in:5: the columns block holds 1 of the 2 lines the width says\n"},
     {"non_bad_size", kit::Format::non, "width 0\n", "kerolkit: in:1: width '0' is not a size from 1 to 4096\n"},
     {"non_goal_mismatch", kit::Format::non, "width 1\nheight 1\nrows\n1\ncolumns\n1\ngoal \"0\"\n", "kerolkit: in: warning: the goal does not match the clues of row 1; it is ignored\n"},
+    {"non_goal_too_long", kit::Format::non, "width 2\nheight 1\nrows\n1\ncolumns\n1\n0\ngoal \"100\"\n", "kerolkit: in: warning: the goal holds 3 cells, not the 2 of a 2 x 1 picture; it is ignored\n"},
     {"g_bad_declaration", kit::Format::g, "#d\nr\n:\n", "kerolkit: in:2: a colour declaration is 'CHAR:SHOWN WORD', not 'r'\n"},
     {"g_triangles", kit::Format::g, "#d\n  a:a black/orange\n:\n", "kerolkit: in:2: triangle cells ('black/orange') are not supported\n"},
     {"g_triddler", kit::Format::g, "#t\n", "kerolkit: in:1: a triddler (triangular grid) is not supported\n"},
