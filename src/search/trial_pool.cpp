@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <algorithm>
 #include <utility>
 
@@ -276,7 +277,16 @@ void TrialPool::Impl::start() {
     slots.push_back(std::move(slot));
   }
   idle.store(thread_count - 1, std::memory_order_relaxed);
-  for (int i = 1; i < thread_count; ++i) threads.emplace_back(&Impl::worker, this, i);
+  for (int i = 1; i < thread_count; ++i) {
+    try {
+      threads.emplace_back(&Impl::worker, this, i);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the search goes on with those it has
+      // (with none, the solve's own thread runs every trial in order).
+      idle.fetch_sub(thread_count - i, std::memory_order_relaxed);
+      break;
+    }
+  }
 }
 
 namespace {
