@@ -1,5 +1,6 @@
 #include "kit/io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@ int read_stream(std::FILE* input, std::string& bytes) {
 }
 
 std::string too_big() { return "more than " + std::to_string(MAX_INPUT_BYTES >> 20) + " MiB, too big for a puzzle file"; }
+
+// Writes all of `bytes` to `fd`; false on a failure, with errno saying why.
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -57,33 +72,50 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
     }
     return 0;
   }
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    // A device or a named pipe (/dev/null, a FIFO) is written in place: a
+    // rename would put a plain file where it was.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      program_message(messages, path + ": cannot open: " + reason());
+      return -1;
+    }
+    const bool written = write_all(fd, bytes);
+    const std::string why = reason();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+      program_message(messages, path + ": cannot write: " + (written ? reason() : why));
+      return -1;
+    }
+    return 0;
+  }
+  // Through a symbolic link, the file it names is replaced and the link stays.
+  std::string target = path;
+  if (exists) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string temp = directory + (slash == std::string::npos ? "/" : "") + ".kerolkit-XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     program_message(messages, path + ": cannot create a file beside it: " + reason());
     return -1;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == bytes.size();
+  const bool written = write_all(fd, bytes);
   const std::string why = reason();
   const bool closed = ::close(fd) == 0;
   // mkstemp creates the file for the owner only; give it the permissions of
   // the file it replaces, or those an ordinary new file gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  struct stat existing {};
-  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~mask);
-  if (!written || !closed || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+  const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+  if (!written || !closed || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
     const std::string last = written && closed ? reason() : why;
     ::unlink(temp.c_str());
     program_message(messages, path + ": cannot write: " + last);

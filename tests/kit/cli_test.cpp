@@ -1,5 +1,8 @@
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -105,6 +108,49 @@ TEST(KitCli, FailedStandardOutputIsAnError) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, c.message);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// -o replaces a regular file only when all is written; a device or a named
+// pipe is written in place (replacing it would leave a plain file where
+// /dev/null was), and through a symbolic link the file it names is
+// replaced while the link stays.
+TEST(KitCli, OutputIntoLinksDevicesAndPipes) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string puzzle = dir + "/cross.txt";
+  kit_test::write_text(puzzle, "1\n3\n1\n:\n1\n3\n1\n");
+  const std::string converted = "1\n3\n1\n:\n1\n3\n1\n/\n";
+  auto is = [](const std::string& path, mode_t type) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+  };
+
+  const std::string device = dir + "/sink";
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+  kit_test::RunResult run = run_kerolkit({"convert", "-o", device, puzzle});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(is(device, S_IFLNK));
+
+  const std::string target = dir + "/target.txt", link = dir + "/link.txt";
+  kit_test::write_text(target, "old\n");
+  ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
+  run = run_kerolkit({"convert", "-o", link, puzzle});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(is(link, S_IFLNK));
+  EXPECT_EQ(kit_test::read_text(target), converted);
+
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that is already there lets the writer open the pipe at once.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  run = run_kerolkit({"convert", "-o", fifo, puzzle});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(is(fifo, S_IFIFO));
+  char buffer[256];
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), converted);
   std::filesystem::remove_all(dir);
 }
 
