@@ -51,6 +51,9 @@ std::vector<int> palette_cells(const std::vector<uint8_t>& grid) { return std::v
 
 namespace {
 
+// Most solutions --solutions prints per input.
+constexpr int SHOWN_SOLUTIONS = 1000;
+
 // The outcome for one input.
 struct Checked {
   bool error = false;
@@ -211,6 +214,9 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
       out += "solution " + std::to_string(g + 1) + ":\n";
       for (const std::string& row : solution_rows(checked, r.grids[g])) out += row + "\n";
     }
+    if (r.solutions > static_cast<int64_t>(r.grids.size())) {
+      out += "(" + std::to_string(r.solutions - static_cast<int64_t>(r.grids.size())) + " more not shown)\n";
+    }
     const auto cells = differing_cells(checked);
     if (!cells.empty()) {
       out += "solutions 1 and 2 differ in " + std::to_string(cells.size()) + " cells (column,row):";
@@ -271,7 +277,9 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   limits.max_solutions = max;
   const bool json = parsed.has("json");
   const bool show_solutions = parsed.has("solutions");
-  limits.keep_solutions = show_solutions ? max : 2;
+  // Grids are kept for printing only, and at most SHOWN_SOLUTIONS of them,
+  // so that a large --max counts without holding every picture.
+  limits.keep_solutions = show_solutions ? std::min(max, SHOWN_SOLUTIONS) : 2;
   if (parsed.has("timeout") && parse_seconds(parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
     return EXIT_REFUSED;
   }

@@ -50,7 +50,7 @@ const std::vector<Verb> verb_table = {
      "  --max K          count solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
      "  --timeout S      give up on an input after S seconds (default: no limit)\n"
      "  --json           one JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
-     "  --solutions      also print the solutions found and the cells where the first two differ\n"
+     "  --solutions      also print the solutions found (at most 1000) and the cells where the first two differ\n"
      "  --from FORMAT, --index N   as for convert\n"
      "  exit status: 0 every input line or unique, 1 any multiple, none or timeout, 2 any error\n",
      run_check},
