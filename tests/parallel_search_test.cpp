@@ -100,13 +100,8 @@ TEST(ParallelSearch, InProcessEveryThreadCountGivesTheSameBytes) {
       nested += alone.level_stats[3] > 0 ? 1 : 0;    // and inside them
       for (int threads : {2, 8}) {
         SCOPED_TRACE(threads);
-        const SolveOutcome shared = kerol_test::solve_prepared(prepared, setting.flags, setting.level, {threads, 0});
-        EXPECT_EQ(shared.status, alone.status);
-        EXPECT_EQ(shared.out, alone.out);
-        EXPECT_EQ(shared.messages, alone.messages);
-        EXPECT_EQ(shared.level_stats, alone.level_stats);
-        EXPECT_EQ(shared.step_count, alone.step_count);
-        EXPECT_EQ(shared.known_cells, alone.known_cells);
+        kerol_test::expect_same_outcome(
+            kerol_test::solve_prepared(prepared, setting.flags, setting.level, {threads, 0}), alone);
       }
     }
   }

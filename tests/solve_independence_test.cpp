@@ -27,15 +27,6 @@ SolveOutcome solve(const Task& task) {
   return kerol_test::solve_prepared(task.puzzle, OPT_VERBOSE | OPT_TRACE, task.level);
 }
 
-void expect_same(const SolveOutcome& got, const SolveOutcome& alone) {
-  EXPECT_EQ(got.status, alone.status);
-  EXPECT_EQ(got.out, alone.out);
-  EXPECT_EQ(got.messages, alone.messages);
-  EXPECT_EQ(got.level_stats, alone.level_stats);
-  EXPECT_EQ(got.step_count, alone.step_count);
-  EXPECT_EQ(got.known_cells, alone.known_cells);
-}
-
 TEST(SolveIndependence, InterleavedSolvesMatchTheirSoloRuns) {
   reset_run_state();
   // Depth 3 on 10 x 10, depth 1 on 40 x 40, depth 2 on 12 x 12.
@@ -64,7 +55,7 @@ TEST(SolveIndependence, InterleavedSolvesMatchTheirSoloRuns) {
   for (int thread = 0; thread < 2; ++thread) {
     for (size_t k = 0; k < count * ROUNDS; ++k) {
       SCOPED_TRACE(tasks[which(thread, k)].puzzle.name + " on thread " + std::to_string(thread));
-      expect_same(results[static_cast<size_t>(thread)][k], alone[which(thread, k)]);
+      kerol_test::expect_same_outcome(results[static_cast<size_t>(thread)][k], alone[which(thread, k)]);
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "solve_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -56,6 +58,15 @@ PreparedPuzzle prepare_puzzle_file(const std::string& relative) {
 std::string mask_time(const std::string& text) {
   static const std::regex time_line("===== time [0-9:.]+=====");
   return std::regex_replace(text, time_line, "===== time =====");
+}
+
+void expect_same_outcome(const SolveOutcome& got, const SolveOutcome& expected) {
+  EXPECT_EQ(got.status, expected.status);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(got.messages, expected.messages);
+  EXPECT_EQ(got.level_stats, expected.level_stats);
+  EXPECT_EQ(got.step_count, expected.step_count);
+  EXPECT_EQ(got.known_cells, expected.known_cells);
 }
 
 SolveOutcome solve_prepared(const PreparedPuzzle& puzzle, uint32_t option_flags, int32_t level,

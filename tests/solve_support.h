@@ -36,6 +36,9 @@ struct SolveOutcome {
 // The report's time line with its time replaced, so that two runs compare.
 std::string mask_time(const std::string& text);
 
+// Every field of `got` equals that of `expected` (GoogleTest expectations).
+void expect_same_outcome(const SolveOutcome& got, const SolveOutcome& expected);
+
 SolveOutcome solve_prepared(const PreparedPuzzle& puzzle, uint32_t option_flags, int32_t level,
                             const SearchThreads& threads = SearchThreads{1, 0});
 
