@@ -107,7 +107,7 @@ uint64_t identity_word(int position, int length, int result, int status, int set
 constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 
 // A table starts at FIRST_BYTES worth of slots and doubles, up to what was
-// reserved, each time stores have replaced as many outcomes as it holds: the
+// reserved, each time stores have replaced twice as many outcomes as it holds: the
 // working set of the search is then larger than the table. A search that
 // ends soon, or keeps meeting the same lines, keeps a small table. Doubling
 // keeps the slots already written (half of them stay reachable) and clears
@@ -232,11 +232,11 @@ Table* table_for_store(LineCache& cache, int words) {
   return table;
 }
 
-// One more outcome replaced: doubles the slots in use once a table's worth
-// has been replaced since the last doubling.
+// One more outcome replaced: doubles the slots in use once two tables' worth
+// have been replaced since the last doubling.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
-  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= mask + 1) return;
+  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= 2 * (mask + 1)) return;
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
@@ -289,7 +289,6 @@ FarLog* create_far(LineCache& cache) {
     void* mapping =
         mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) continue;
-    madvise(mapping, mapping_size, MADV_HUGEPAGE);
     auto* far = new (std::nothrow) FarLog;
     if (far == nullptr) {
       munmap(mapping, mapping_size);
@@ -362,8 +361,14 @@ uint64_t claim(FarLog& far, size_t words) {
     size_t ring = far.ring.load(std::memory_order_relaxed);
     // The ring grows only while the log has not gone past its end: the
     // entries before keep their offsets, which are their log positions.
-    while (position + bytes > ring && ring < far.capacity &&
-           !far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
+    while (position + bytes > ring && ring < far.capacity) {
+      if (far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
+        ring *= 2;
+        // Large rings and their index are looked up all over: huge pages
+        // save address translations. Small ones stay in small pages, which
+        // a short search touches only where it writes.
+        if (ring >= 2 * HUGE_PAGE) madvise(far.mapping, far.mapping_size, MADV_HUGEPAGE);
+      }
     }
     if ((position & (ring - 1)) + bytes <= ring) return position;
   }
@@ -378,8 +383,8 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
     return;
   }
   const int words = (length + 7) / 8;
-  uint16_t positions[MAX_LINES + 4] = {};
-  uint8_t codes[MAX_LINES + 8] = {};
+  uint16_t positions[MAX_LINES + 4];
+  uint8_t codes[MAX_LINES + 8];
   int set_count = 0;
   for (int p = 0; p < length; ++p) {
     if (before[p] != after[p]) {
@@ -387,6 +392,9 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
       codes[set_count++] = static_cast<uint8_t>(after[p]);
     }
   }
+  // The last words of both lists are stored whole: clear what follows.
+  std::memset(positions + set_count, 0, 4 * sizeof positions[0]);
+  std::memset(codes + set_count, 0, 8);
   const size_t entry_words = far_entry_words(words, set_count);
   const uint64_t log_position = claim(*far, entry_words);
   if (log_position == UINT64_MAX) {
