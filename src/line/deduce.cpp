@@ -113,9 +113,11 @@ int replay(const StoredOutcome& outcome, const LineWriter& writer) {
     for (int i = 0; i < outcome.set_count; ++i) writer.set(outcome.set_positions[i], outcome.set_codes[i]);
     return outcome.result;
   }
-  for (uint64_t set = outcome.set_mask; set != 0; set &= set - 1) {
-    const int p = __builtin_ctzll(set);
-    writer.set(p, outcome.after[p]);
+  for (int m = 0; m < LINE_CACHE_MASK_WORDS; ++m) {
+    for (uint64_t set = outcome.set_mask[m]; set != 0; set &= set - 1) {
+      const int p = 64 * m + __builtin_ctzll(set);
+      writer.set(p, outcome.after[p]);
+    }
   }
   return outcome.result;
 }

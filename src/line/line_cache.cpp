@@ -42,17 +42,19 @@ void store_release(uint64_t& word, uint64_t value) {
 //   word 0          version (low 32 bits; odd while a writer is at work, 0 never
 //                   written) and tag (the hash's upper 32 bits),
 //   word 1          table position, length, result and status,
-//   word 2          the positions the deduction set, bit p for position p,
-//   words 3..W+2    the key cells, bytes beyond the length cleared,
-//   words W+3..2W+2 the cells after the deduction, likewise.
+//   M = LINE_CACHE_MASK_WORDS words from word 2: the positions the deduction
+//                   set, bit p % 64 of word 2 + p / 64,
+//   W words         the key cells, bytes beyond the length cleared,
+//   W words         the cells after the deduction, likewise.
 // Slots are a whole number of 64-byte lines; lines of one length share one
 // table, so a picture uses at most two tables (its rows and its columns).
-// Such tables serve lines of up to NEAR_WORDS words: one or two 64-byte lines
-// per slot, read in one go. Longer lines go to the far log (below).
+// Such tables serve lines of up to NEAR_WORDS words: a slot is read in one
+// go, one to three 64-byte lines. Longer lines go to the far log (below).
 constexpr int NEAR_WORDS = LINE_CACHE_NEAR_LENGTH / 8;
 constexpr size_t LINE_BYTES = 64;
 
-constexpr int NEAR_KEY = 3;  // first key word
+constexpr int MASK_WORDS = LINE_CACHE_MASK_WORDS;
+constexpr int NEAR_KEY = 2 + MASK_WORDS;  // first key word
 
 size_t slot_stride(int words) {
   const size_t bytes = 8 * NEAR_KEY + 16 * static_cast<size_t>(words);
@@ -80,13 +82,20 @@ size_t slot_stride(int words) {
 // end, up to what was reserved; from then on it wraps around and new entries
 // replace the oldest.
 constexpr size_t INDEX_SHARE = 16;  // ring bytes per index byte
+
+// Buckets of the index for a ring of `ring` bytes in use.
+size_t index_buckets_for(size_t capacity, size_t ring) {
+  return std::max<size_t>(1, std::min(capacity, ring / INDEX_SHARE / 64));
+}
 constexpr int LOG_POSITION_BITS = 40;
 constexpr uint64_t LOG_POSITION_MASK = (uint64_t{1} << LOG_POSITION_BITS) - 1;
 
 struct FarLog {
   uint8_t* ring_base = nullptr;
   uint64_t* index = nullptr;
-  size_t index_buckets = 0;       // a power of two
+  size_t index_capacity = 0;      // buckets reserved, a power of two
+  std::atomic<size_t> index_buckets{0};  // buckets in use, a power of two
+  std::mutex index_lock;          // held while the index doubles
   void* mapping = nullptr;
   size_t mapping_size = 0;
   size_t capacity = 0;            // ring bytes reserved, a power of two
@@ -107,7 +116,7 @@ uint64_t identity_word(int position, int length, int result, int status, int set
 constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 
 // A table starts at FIRST_BYTES worth of slots and doubles, up to what was
-// reserved, each time stores have replaced twice as many outcomes as it holds: the
+// reserved, each time stores have replaced half as many outcomes as it holds: the
 // working set of the search is then larger than the table. A search that
 // ends soon, or keeps meeting the same lines, keeps a small table. Doubling
 // keeps the slots already written (half of them stay reachable) and clears
@@ -232,11 +241,11 @@ Table* table_for_store(LineCache& cache, int words) {
   return table;
 }
 
-// One more outcome replaced: doubles the slots in use once two tables' worth
-// have been replaced since the last doubling.
+// One more outcome replaced: doubles the slots in use once half a table's
+// worth has been replaced since the last doubling.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
-  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= 2 * (mask + 1)) return;
+  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 2) return;
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
@@ -263,7 +272,7 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
   for (int i = 0; i + 1 < words; ++i) differ |= load_acquire(slot[NEAR_KEY + i]) ^ load_word(cells + 8 * i);
   differ |= load_acquire(slot[NEAR_KEY + words - 1]) ^ (load_word(cells + 8 * (words - 1)) & last_mask);
   if (differ != 0) return false;
-  outcome->set_mask = load_acquire(slot[2]);
+  for (int m = 0; m < MASK_WORDS; ++m) outcome->set_mask[m] = load_acquire(slot[2 + m]);
   for (int i = 0; i < words; ++i) {
     const uint64_t word = load_acquire(slot[NEAR_KEY + words + i]);
     std::memcpy(outcome->after + 8 * i, &word, 8);
@@ -297,7 +306,9 @@ FarLog* create_far(LineCache& cache) {
     far->mapping = mapping;
     far->mapping_size = mapping_size;
     far->index = static_cast<uint64_t*>(mapping);
-    far->index_buckets = index_bytes / LINE_BYTES;
+    far->index_capacity = index_bytes / LINE_BYTES;
+    far->index_buckets.store(index_buckets_for(far->index_capacity, std::min(capacity, FIRST_BYTES)),
+                             std::memory_order_relaxed);
     far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
@@ -324,10 +335,39 @@ FarLog* far_for_store(LineCache& cache) {
 // The index is a set of buckets of INDEX_WAYS slots, one 64-byte line each.
 // A slot holds the hash's upper bits and the log position + 1 (0: empty).
 constexpr size_t INDEX_WAYS = LINE_BYTES / sizeof(uint64_t);
-uint64_t* index_bucket(const FarLog& far, uint64_t hash) {
-  return far.index + (hash & (far.index_buckets - 1)) * INDEX_WAYS;
-}
+// The bucket of a key is given by the low bits of its tag, so that the slots
+// themselves tell where they go when the index doubles.
 uint64_t index_tag(uint64_t hash) { return hash >> LOG_POSITION_BITS; }
+uint64_t* bucket_of_tag(const FarLog& far, uint64_t tag, size_t buckets) {
+  return far.index + (tag & (buckets - 1)) * INDEX_WAYS;
+}
+uint64_t* index_bucket(const FarLog& far, uint64_t hash) {
+  return bucket_of_tag(far, index_tag(hash), far.index_buckets.load(std::memory_order_acquire));
+}
+
+// Doubles the buckets in use until there is one per 1024 ring bytes in use
+// (or all are): the slots whose tag has the new bit move to the new half.
+// Lookups meanwhile may miss a slot that is on its way, which costs a
+// rebuild; a slot always points at an entry that is checked whole, so no
+// mix-up can make a lookup wrong.
+void grow_index(FarLog& far, size_t ring) {
+  const std::lock_guard<std::mutex> hold(far.index_lock);
+  const size_t target = index_buckets_for(far.index_capacity, ring);
+  for (size_t buckets = far.index_buckets.load(std::memory_order_relaxed); buckets < target; buckets *= 2) {
+    for (size_t b = 0; b < buckets; ++b) {
+      uint64_t* from = far.index + b * INDEX_WAYS;
+      uint64_t* to = far.index + (b + buckets) * INDEX_WAYS;
+      size_t kept = 0;
+      for (size_t way = 0; way < INDEX_WAYS; ++way) {
+        const uint64_t slot = load_acquire(from[way]);
+        if (slot == 0 || ((slot >> LOG_POSITION_BITS) & buckets) == 0) continue;
+        store_release(to[kept++], slot);
+        store_release(from[way], 0);
+      }
+    }
+    far.index_buckets.store(buckets * 2, std::memory_order_release);
+  }
+}
 
 // The slot of the bucket a new entry takes: one with the same tag (most
 // likely an older entry of the same key, replaced by the ring), else an
@@ -364,6 +404,7 @@ uint64_t claim(FarLog& far, size_t words) {
     while (position + bytes > ring && ring < far.capacity) {
       if (far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
         ring *= 2;
+        grow_index(far, ring);
         // Large rings and their index are looked up all over: huge pages
         // save address translations. Small ones stay in small pages, which
         // a short search touches only where it writes.
@@ -552,9 +593,9 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
     return;
   }
   store_release(slot[1], identity_word(position, length, result, status));
-  uint64_t set_mask = 0;
-  for (int p = 0; p < length; ++p) set_mask |= static_cast<uint64_t>(before[p] != after[p]) << p;
-  store_release(slot[2], set_mask);
+  uint64_t set_mask[MASK_WORDS] = {};
+  for (int p = 0; p < length; ++p) set_mask[p / 64] |= static_cast<uint64_t>(before[p] != after[p]) << (p % 64);
+  for (int m = 0; m < MASK_WORDS; ++m) store_release(slot[2 + m], set_mask[m]);
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + i], cell_word(before, length, i));
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
   const uint32_t version = static_cast<uint32_t>(old) + 2;
@@ -576,7 +617,7 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
   }
   if (const FarLog* far = cache.far.load(std::memory_order_relaxed)) {
     const uint64_t tail = far->tail.load(std::memory_order_relaxed);
-    stats.bytes += far->index_buckets * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
+    stats.bytes += far->index_buckets.load(std::memory_order_relaxed) * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
     stats.far_turns = tail / far->capacity;
   }
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);

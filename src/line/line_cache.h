@@ -36,17 +36,18 @@
 // slots, found with one or two memory accesses; longer ones in a log of
 // entries in the order they were stored, found through an index.
 constexpr int LINE_CACHE_NEAR_LENGTH = 56;
+constexpr int LINE_CACHE_MASK_WORDS = (LINE_CACHE_NEAR_LENGTH + 63) / 64;
 
 // A stored outcome found by a lookup: the cells the deduction set, in
 // ascending order, and the codes it set them to. For a short line
-// (set_count < 0) they are the bits of `set_mask` (bit p for position p) and
+// (set_count < 0) they are the bits of `set_mask` (bit p % 64 of word p / 64) and
 // their codes are in `after`, the line's cells after the deduction; for a
 // longer one they are listed.
 struct StoredOutcome {
   int8_t result;
   int8_t status;
   int16_t set_count;
-  uint64_t set_mask;
+  uint64_t set_mask[LINE_CACHE_MASK_WORDS];
   alignas(8) int8_t after[LINE_CACHE_NEAR_LENGTH];
   alignas(8) uint16_t set_positions[MAX_LINES + 4];
   alignas(8) int8_t set_codes[MAX_LINES + 8];
