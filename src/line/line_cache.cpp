@@ -187,17 +187,39 @@ size_t address_space_room() {
   return limit > in_use ? limit - in_use : 0;
 }
 
+// Address space all memos of the process have reserved.
+std::atomic<size_t> reserved_by_memos{0};
+
+// What this memo may reserve now: its own bound, and when the process has a
+// limit, so much that all memos together hold at most a quarter of what the
+// process may map besides them, so that the solve itself (and the threads of
+// the search, each with a memo of its own) keeps the rest.
+size_t budget(const LineCache& cache) {
+  const size_t room = address_space_room();
+  if (room == SIZE_MAX) return cache.reserve_left;
+  const size_t all = reserved_by_memos.load(std::memory_order_relaxed);
+  const size_t share = (room / 4) + all / 4;
+  return std::min(cache.reserve_left, share > all ? share - all : 0);
+}
+
+void note_reserved(LineCache& cache, size_t bytes) {
+  cache.reserve_left -= bytes;
+  cache.reserved.fetch_add(bytes, std::memory_order_relaxed);
+  reserved_by_memos.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 // Reserves the table for slots of `words` cell words: as many slots as the
 // budget allows, fewer when the system refuses, none below MIN_RESERVE.
 Table* create_table(LineCache& cache, int words) {
   const size_t stride = slot_stride(words);
+  const size_t allowed = budget(cache);
   size_t capacity = 1;
   // A quarter of the budget at most: the far log and the other table may
   // still come.
-  while (capacity * 2 * stride <= std::min(MAX_TABLE_BYTES, cache.reserve_left / 4)) capacity *= 2;
+  while (capacity * 2 * stride <= std::min(MAX_TABLE_BYTES, allowed / 4)) capacity *= 2;
   for (; capacity * stride >= MIN_RESERVE; capacity /= 2) {
     const size_t bytes = capacity * stride;
-    if (bytes > cache.reserve_left / 4) continue;
+    if (bytes > allowed / 4) continue;
     const bool huge = bytes >= 2 * HUGE_PAGE;
     const size_t mapping_size = bytes + (huge ? HUGE_PAGE : 0);
     void* mapping =
@@ -219,8 +241,7 @@ Table* create_table(LineCache& cache, int words) {
     size_t first = 1;
     while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
     table->mask.store(first - 1, std::memory_order_relaxed);
-    cache.reserve_left -= mapping_size;
-    cache.reserved.fetch_add(mapping_size, std::memory_order_relaxed);
+    note_reserved(cache, mapping_size);
     return table;
   }
   return nullptr;
@@ -290,11 +311,12 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
 // below MIN_RESERVE.
 FarLog* create_far(LineCache& cache) {
   size_t capacity = MIN_RESERVE;
-  while (capacity * 2 + capacity * 2 / INDEX_SHARE <= std::min(MAX_RING_BYTES, cache.reserve_left)) capacity *= 2;
+  const size_t allowed = budget(cache);
+  while (capacity * 2 + capacity * 2 / INDEX_SHARE <= std::min(MAX_RING_BYTES, allowed)) capacity *= 2;
   for (; capacity >= MIN_RESERVE; capacity /= 2) {
     const size_t index_bytes = capacity / INDEX_SHARE;
     const size_t mapping_size = index_bytes + capacity;
-    if (mapping_size > cache.reserve_left) continue;
+    if (mapping_size > allowed) continue;
     void* mapping =
         mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) continue;
@@ -312,8 +334,7 @@ FarLog* create_far(LineCache& cache) {
     far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
-    cache.reserve_left -= mapping_size;
-    cache.reserved.fetch_add(mapping_size, std::memory_order_relaxed);
+    note_reserved(cache, mapping_size);
     return far;
   }
   return nullptr;
@@ -516,14 +537,12 @@ LineCache* line_cache_create() {
   if (cache == nullptr) return nullptr;  // a run without a memo gives the same answer
   const size_t limit = reserve_limit.load(std::memory_order_relaxed);
   cache->reserve_left = limit != 0 ? limit : DEFAULT_RESERVE_LIMIT;
-  // Leave most of what the process may still map to the solve itself.
-  const size_t room = address_space_room();
-  if (room != SIZE_MAX) cache->reserve_left = std::min(cache->reserve_left, room / 4);
   return cache;
 }
 
 void line_cache_destroy(LineCache* cache) {
   if (cache == nullptr) return;
+  reserved_by_memos.fetch_sub(cache->reserved.load(std::memory_order_relaxed), std::memory_order_relaxed);
   if (FarLog* far = cache->far.load(std::memory_order_relaxed)) {
     munmap(far->mapping, far->mapping_size);
     delete far;
