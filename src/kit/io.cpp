@@ -27,7 +27,7 @@ int read_stream(std::FILE* input, std::string& bytes) {
   return std::ferror(input) != 0 ? -1 : 0;
 }
 
-std::string too_big() { return "more than " + std::to_string(MAX_INPUT_BYTES >> 20) + " MiB, too big for a puzzle file"; }
+std::string too_big() { return "more than " + std::to_string(MAX_INPUT_BYTES >> 30) + " GiB, too big for a puzzle file"; }
 
 // Writes all of `bytes` to `fd`; false on a failure, with errno saying why.
 bool write_all(int fd, const std::string& bytes) {

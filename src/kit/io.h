@@ -11,9 +11,11 @@
 
 namespace kit {
 
-// The largest input read: far beyond any puzzle file, and a bound on the
-// memory an endless input (a device, a pipe that never ends) can take.
-inline constexpr size_t MAX_INPUT_BYTES = size_t{256} << 20;
+// The largest input read: beyond any puzzle file (the XML that kerolkit
+// writes for the largest puzzle it holds, 4096 x 4096 cells in runs of one,
+// is about 550 MB), and a bound on the memory an endless input (a device, a
+// pipe that never ends) can take.
+inline constexpr size_t MAX_INPUT_BYTES = size_t{1} << 30;
 
 // Reads all of `path` ("-": standard input) into `bytes`. 0, or -1 after a
 // message naming the file (also for an input above MAX_INPUT_BYTES).

@@ -50,7 +50,7 @@ const RefusedCommand refused_commands[] = {
     {"missing_file", {"convert", "no-such-file.txt"},
      "kerolkit: no-such-file.txt: cannot open: No such file or directory\n"},
     {"endless_input", {"convert", "/dev/zero"},
-     "kerolkit: /dev/zero: the file holds more than 256 MiB, too big for a puzzle file\n"},
+     "kerolkit: /dev/zero: the file holds more than 1 GiB, too big for a puzzle file\n"},
 };
 
 TEST(KitCli, RefusedCommands) {
