@@ -74,7 +74,11 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
   }
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+  if (exists && S_ISDIR(existing.st_mode)) {
+    program_message(messages, path + ": cannot write: " + std::strerror(EISDIR));
+    return -1;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
     // A device or a named pipe (/dev/null, a FIFO) is written in place: a
     // rename would put a plain file where it was.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

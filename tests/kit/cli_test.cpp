@@ -139,6 +139,14 @@ TEST(KitCli, OutputIntoLinksDevicesAndPipes) {
   EXPECT_TRUE(is(link, S_IFLNK));
   EXPECT_EQ(kit_test::read_text(target), converted);
 
+  const std::string folder = dir + "/folder";
+  std::filesystem::create_directory(folder);
+  for (const std::string& name : {folder, folder + "/"}) {
+    run = run_kerolkit({"convert", "-o", name, puzzle});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kerolkit: " + name + ": cannot write: Is a directory\n");
+  }
+
   const std::string fifo = dir + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A reader that is already there lets the writer open the pipe at once.
