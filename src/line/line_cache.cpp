@@ -51,6 +51,7 @@ void store_release(uint64_t& word, uint64_t value) {
 // Such tables serve lines of up to NEAR_WORDS words: a slot is read in one
 // go, one to three 64-byte lines. Longer lines go to the far log (below).
 constexpr int NEAR_WORDS = LINE_CACHE_NEAR_LENGTH / 8;
+static_assert(NEAR_WORDS == 7, "the lookup has one copy per word count, 1 to 7");
 constexpr size_t LINE_BYTES = 64;
 
 constexpr int MASK_WORDS = LINE_CACHE_MASK_WORDS;
@@ -281,8 +282,9 @@ uint64_t* slot_of(const Table& table, size_t mask, uint64_t hash) {
 
 // Copies the outcome in `slot` into *outcome if the slot holds this key and
 // no writer changed it meanwhile.
-bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int length, int words, uint64_t hash,
-              StoredOutcome* outcome) {
+template <int words>
+bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int length, uint64_t hash,
+               StoredOutcome* outcome) {
   const uint64_t head = load_acquire(slot[0]);
   if ((head & 1) != 0 || head >> 32 != hash >> 32) return false;
   const uint64_t identity = load_acquire(slot[1]);
@@ -558,20 +560,40 @@ void line_cache_destroy(LineCache* cache) {
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }
 
-uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
-  // Each 8-byte word is mixed on its own, so the multiplications do not wait
-  // for each other.
+namespace {
+
+// The hash of a line of `words` words, the last one (cells beyond `length`
+// masked off) included: each word is mixed on its own, so the
+// multiplications do not wait for each other. Inlined with a constant word
+// count, the loop unrolls.
+[[gnu::always_inline]] inline uint64_t hash_words(int position, const int8_t* cells, int length, int words) {
+  constexpr uint64_t STEP = 0x9E3779B97F4A7C15ull;
   uint64_t h = static_cast<uint64_t>(position) << 48 ^ static_cast<uint64_t>(length) << 32;
-  uint64_t lane = 0x9E3779B97F4A7C15ull;
-  int p = 0;
-  for (; p + 8 <= length; p += 8, lane += 0x9E3779B97F4A7C15ull) {
-    h ^= (load_word(cells + p) + lane) * 0xBF58476D1CE4E5B9ull;
+  for (int i = 0; i < words; ++i) {
+    h ^= (cell_word(cells, length, i) + STEP * static_cast<uint64_t>(i + 1)) * 0xBF58476D1CE4E5B9ull;
   }
-  if (p < length) h ^= ((load_word(cells + p) & low_bytes(length - p)) + lane) * 0xBF58476D1CE4E5B9ull;
   h ^= h >> 31;
   h *= 0x94D049BB133111EBull;
   h ^= h >> 29;
   return h;
+}
+
+}  // namespace
+
+uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
+  // One copy per word count for short lines, where the loop would cost as
+  // much as the mixing.
+  const int words = (length + 7) / 8;
+  switch (words) {
+    case 1: return hash_words(position, cells, length, 1);
+    case 2: return hash_words(position, cells, length, 2);
+    case 3: return hash_words(position, cells, length, 3);
+    case 4: return hash_words(position, cells, length, 4);
+    case 5: return hash_words(position, cells, length, 5);
+    case 6: return hash_words(position, cells, length, 6);
+    case 7: return hash_words(position, cells, length, 7);
+    default: return hash_words(position, cells, length, words);
+  }
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
@@ -583,7 +605,18 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
     const Table* table = table_for(cache, words);
     if (table == nullptr) return false;
     const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), hash);
-    if (!read_slot(slot, position, cells, length, words, hash, outcome)) return false;
+    // One copy of the lookup per word count: the short loops unroll.
+    bool found = false;
+    switch (words) {
+      case 1: found = read_slot<1>(slot, position, cells, length, hash, outcome); break;
+      case 2: found = read_slot<2>(slot, position, cells, length, hash, outcome); break;
+      case 3: found = read_slot<3>(slot, position, cells, length, hash, outcome); break;
+      case 4: found = read_slot<4>(slot, position, cells, length, hash, outcome); break;
+      case 5: found = read_slot<5>(slot, position, cells, length, hash, outcome); break;
+      case 6: found = read_slot<6>(slot, position, cells, length, hash, outcome); break;
+      default: found = read_slot<7>(slot, position, cells, length, hash, outcome); break;
+    }
+    if (!found) return false;
   }
   count(cache.stats.hits);
   return true;
