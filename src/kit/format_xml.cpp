@@ -314,9 +314,16 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
       for (const Run& run : line) used[static_cast<size_t>(run.color)] = true;
     }
   }
-  const int black = find_colour(puzzle, "black");
+  // The colour written as "black" (the default colour of the counts): one
+  // named so besides the background, else a placeholder of RGB 000000.
+  int black = -1;
+  for (size_t i = 1; i < count && black < 0; ++i) {
+    if (equal_ignoring_case(puzzle.palette[i].name, "black")) black = static_cast<int>(i);
+  }
   // Names unique even ignoring case; the background is "white" and black
-  // "black" unless the file said otherwise.
+  // "black" unless the file said otherwise. A background named black (a
+  // .g file may declare '0' so) is written as "background", since the name
+  // "black" always belongs to the default colour.
   std::vector<std::string> names(count), chars(count);
   auto name_taken = [&](const std::string& name, size_t upto) {
     for (size_t k = 0; k < upto; ++k) {
@@ -329,6 +336,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     const Colour& colour = puzzle.palette[i];
     if (i == BACKGROUND) {
       names[i] = colour.name.empty() ? "white" : colour.name;
+      if (equal_ignoring_case(names[i], "black")) names[i] = "background";
       chars[i].assign(1, '.');
       continue;
     }

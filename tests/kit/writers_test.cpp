@@ -122,6 +122,34 @@ TEST(KitWriters, XmlBlanksInNamesAndTextReadBack) {
   EXPECT_EQ(back.rows, puzzle.rows);
 }
 
+TEST(KitWriters, XmlBackgroundNamedBlackReadsBack) {
+  // A .g file may call its background colour black and its default colour
+  // white; the XML must still name every colour once.
+  const std::string g =
+      "#d\n   0:#  black\n   1:.  white\n   r:r  #FF0000\n: rows\n1r 1\n2\n: columns\n1r 1\n2\n: end\n";
+  kit::ReadOptions options;
+  options.from = kit::Format::g;
+  kit::Messages messages = test_messages();
+  kit::Puzzle puzzle;
+  ASSERT_EQ(kit::read_puzzle_bytes("in.g", g, options, puzzle, messages), 0) << messages.text;
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0) << messages.text;
+  EXPECT_NE(out.find("backgroundcolor=\"background\""), std::string::npos) << out;
+  kit::Puzzle back;
+  ASSERT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text << out;
+  // The placeholder black shifts the palette indices: compare runs by RGB.
+  auto by_rgb = [](const kit::Puzzle& p, const std::vector<kit::Line>& lines) {
+    std::vector<std::pair<int32_t, int64_t>> runs;
+    for (const kit::Line& line : lines) {
+      for (const kit::Run& run : line) runs.emplace_back(p.palette[static_cast<size_t>(run.color)].rgb, run.length);
+    }
+    return runs;
+  };
+  EXPECT_EQ(by_rgb(back, back.rows), by_rgb(puzzle, puzzle.rows));
+  EXPECT_EQ(by_rgb(back, back.columns), by_rgb(puzzle, puzzle.columns));
+  EXPECT_EQ(back.palette[0].rgb, 0x000000);
+}
+
 struct RefusalCase {
   const char* name;
   kit::Puzzle puzzle;
