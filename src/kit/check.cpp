@@ -17,6 +17,7 @@
 
 #include "kit/formats.h"
 #include "kit/render.h"
+#include "kit/text_util.h"
 #include "kit/verbs.h"
 
 namespace kit {
@@ -96,23 +97,6 @@ std::string solutions_text(const SolveResult& result) {
   std::string text = std::to_string(result.solutions);
   if (result.verdict == Verdict::multiple && !result.complete) text += "+";
   return text;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` (no overlong forms,
-// no surrogates, nothing above U+10FFFF), or 0.
-size_t utf8_sequence(const std::string& text, size_t at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
-  const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-  const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-  if (second < low || second > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if ((static_cast<unsigned char>(text[at + k]) & 0xc0) != 0x80) return 0;
-  }
-  return length;
 }
 
 // A JSON string. JSON text is UTF-8, so a byte that is not part of a

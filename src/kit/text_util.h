@@ -1,6 +1,7 @@
 // Small text helpers the format readers and writers share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,15 @@ bool equal_ignoring_case(const std::string& a, const std::string& b);
 // encoding the document declares.
 std::string decode_entities(const std::string& text, bool keep_xml_five);
 
+// The length of the well-formed UTF-8 sequence at `at` (no overlong forms,
+// no surrogates, nothing above U+10FFFF), or 0.
+size_t utf8_sequence(const std::string& text, size_t at);
+
 // Escapes & < > and " for XML text and attribute values; control characters
 // XML cannot hold (all below 0x20 but tab, newline and carriage return)
-// become '?'. A carriage return is written as a reference, which a parser
+// become '?', and a byte outside any well-formed UTF-8 sequence (text of a
+// file in another encoding) becomes U+FFFD, so the output is the UTF-8 it
+// declares. A carriage return is written as a reference, which a parser
 // keeps (a raw one it reads as a newline), and in an attribute value
 // (`attribute`) so are tab and newline, which a parser reads as blanks.
 std::string xml_escape(const std::string& text, bool attribute = false);

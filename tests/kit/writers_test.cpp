@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/formats.h"
+#include "kit/render.h"
 #include "kit_support.h"
 
 namespace {
@@ -97,6 +98,25 @@ TEST(KitWriters, XmlTextWithControlCharacters) {
   kit::Puzzle back;
   EXPECT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text;
   EXPECT_EQ(back.title, "a?b?c");
+}
+
+// Text from a file in another encoding (a Latin-1 .non title, a Shift_JIS
+// comment of a kerol file) is no UTF-8: each byte outside a well-formed
+// sequence is written as U+FFFD, so the XML is the UTF-8 it declares.
+TEST(KitWriters, XmlTextInAnotherEncoding) {
+  kit::Puzzle puzzle = picture({"r#"}, {{"rouge fonc\xE9", "r", 0xc00000}});
+  puzzle.title = "caf\xE9 \x83\x65\x83\x58\x83\x67 \xC3\xA9t\xC3\xA9 \xE2\x98";
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_NE(out.find("<title>caf" + replacement + " " + replacement + "e" + replacement + "X" + replacement +
+                     "g \xC3\xA9t\xC3\xA9 " + replacement + replacement + "</title>"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("<color name=\"rouge fonc" + replacement + "\" char=\"r\">"), std::string::npos) << out;
+  const std::string page = kit::render_html(puzzle, puzzle.solution);
+  EXPECT_NE(page.find("<h1>caf" + replacement + " "), std::string::npos);
 }
 
 // A parser reads a tab or a newline in an attribute value as a blank, and
