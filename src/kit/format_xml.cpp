@@ -371,7 +371,10 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
         break;
       }
     }
-    if (chars[i].empty()) return error(messages, 0, "cannot write webpbn XML: more colours than solution chars");
+    // Chars are only needed to draw the solution image.
+    if (chars[i].empty() && !puzzle.solution.empty()) {
+      return error(messages, 0, "cannot write webpbn XML: more colours than solution chars");
+    }
   }
 
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<puzzleset>\n";
@@ -388,7 +391,9 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   element("description", description);
 
   auto colour_element = [&](size_t i, int32_t rgb) {
-    text += "<color name=\"" + xml_escape(names[i], true) + "\" char=\"" + xml_escape(chars[i], true) + "\">" + rgb_text(rgb).substr(1) + "</color>\n";
+    text += "<color name=\"" + xml_escape(names[i], true) + "\"";
+    if (!chars[i].empty()) text += " char=\"" + xml_escape(chars[i], true) + "\"";
+    text += ">" + rgb_text(rgb).substr(1) + "</color>\n";
   };
   colour_element(BACKGROUND, display_rgb(puzzle, BACKGROUND));
   if (black < 0) {

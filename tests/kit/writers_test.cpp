@@ -188,6 +188,25 @@ kit::Puzzle many_colours(int count) {
   return picture({row}, colours);
 }
 
+// Without a solution image no colour needs a char: more colours than there
+// are chars still make XML, and it reads back to the same clues.
+TEST(KitWriters, XmlWithMoreColoursThanChars) {
+  kit::Puzzle puzzle = many_colours(120);
+  puzzle.solution.clear();
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0) << messages.text;
+  EXPECT_NE(out.find("<color name=\"c119\">"), std::string::npos);
+  kit::Puzzle back;
+  ASSERT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text;
+  EXPECT_EQ(back.rows.size(), puzzle.rows.size());
+  ASSERT_EQ(back.rows[0].size(), 120u);
+  for (size_t k = 0; k < 120; ++k) {
+    EXPECT_EQ(back.palette[static_cast<size_t>(back.rows[0][k].color)].name, "c" + std::to_string(k));
+  }
+  EXPECT_EQ(back.columns, puzzle.columns);
+}
+
 std::vector<RefusalCase> refusal_cases() {
   std::vector<RefusalCase> cases;
   cases.push_back({"inner_empty_row", picture({"#.", "..", "..", ".#"}), "kerol",
