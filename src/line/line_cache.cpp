@@ -28,6 +28,9 @@ uint64_t cell_word(const int8_t* cells, int length, int i) {
   return left >= 8 ? word : word & low_bytes(left);
 }
 
+// Top bit set in each byte where two words of cell codes (below 64) differ.
+uint64_t changed_bytes(uint64_t a, uint64_t b) { return ((a ^ b) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull; }
+
 // Slots are read and written one 8-byte word at a time through atomic
 // accesses, so that a reader racing a writer reads words of either outcome
 // but never a torn word, and the version check below tells it which.
@@ -450,8 +453,10 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
   uint16_t positions[MAX_LINES + 4];
   uint8_t codes[MAX_LINES + 8];
   int set_count = 0;
-  for (int p = 0; p < length; ++p) {
-    if (before[p] != after[p]) {
+  for (int i = 0; i < words; ++i) {
+    for (uint64_t set = changed_bytes(cell_word(before, length, i), cell_word(after, length, i)); set != 0;
+         set &= set - 1) {
+      const int p = 8 * i + (__builtin_ctzll(set) >> 3);
       positions[set_count] = static_cast<uint16_t>(p);
       codes[set_count++] = static_cast<uint8_t>(after[p]);
     }
@@ -646,7 +651,12 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   }
   store_release(slot[1], identity_word(position, length, result, status));
   uint64_t set_mask[MASK_WORDS] = {};
-  for (int p = 0; p < length; ++p) set_mask[p / 64] |= static_cast<uint64_t>(before[p] != after[p]) << (p % 64);
+  for (int i = 0; i < words; ++i) {
+    const uint64_t set = changed_bytes(cell_word(before, length, i), cell_word(after, length, i));
+    // The top bit of byte k moves to bit k of the top byte (no two terms of
+    // the product share a bit, so nothing carries).
+    set_mask[i / 8] |= (((set >> 7) * 0x0102040810204080ull) >> 56) << (8 * (i % 8));
+  }
   for (int m = 0; m < MASK_WORDS; ++m) store_release(slot[2 + m], set_mask[m]);
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + i], cell_word(before, length, i));
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
