@@ -325,9 +325,12 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   // .g file may declare '0' so) is written as "background", since the name
   // "black" always belongs to the default colour.
   std::vector<std::string> names(count), chars(count);
+  // Compared as written: control characters all become '?', so two names
+  // that differ only there would read back as one.
   auto name_taken = [&](const std::string& name, size_t upto) {
+    const std::string written = xml_escape(name, true);
     for (size_t k = 0; k < upto; ++k) {
-      if (equal_ignoring_case(names[k], name)) return true;
+      if (equal_ignoring_case(xml_escape(names[k], true), written)) return true;
     }
     return false;
   };

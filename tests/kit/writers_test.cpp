@@ -170,6 +170,18 @@ TEST(KitWriters, XmlBackgroundNamedBlackReadsBack) {
   EXPECT_EQ(back.palette[0].rgb, 0x000000);
 }
 
+TEST(KitWriters, XmlNamesThatWriteAlikeStayApart) {
+  // XML cannot hold control characters, so both names are written "b?"; the
+  // second colour must get a name of its own.
+  kit::Puzzle puzzle = picture({"rg"}, {{std::string("b\x01", 2), "r", 0xff0000}, {std::string("b\x02", 2), "g", 0x00ff00}});
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
+  kit::Puzzle back;
+  ASSERT_EQ(kit::read_xml(out, 1, back, messages), 0) << messages.text << out;
+  EXPECT_EQ(back.rows, puzzle.rows);
+}
+
 struct RefusalCase {
   const char* name;
   kit::Puzzle puzzle;
