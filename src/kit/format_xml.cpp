@@ -141,8 +141,8 @@ class XmlReader {
 
   int read(int index, Puzzle& puzzle) {
     // Named entities beyond XML's own five are only defined by the DTD.
-    const std::string prepared = decode_entities(text_, true);
-    text_ = prepared;
+    text_ = decode_entities(text_, true);
+    const std::string& prepared = text_;
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(prepared.data(), prepared.size(), pugi::parse_default, pugi::encoding_auto);
