@@ -26,6 +26,10 @@ int one_input(const std::string& verb, const ParsedArgs& parsed, Messages& messa
                                   "; 'kerolkit help " + verb + "' shows the usage");
     return -1;
   }
+  if (parsed.has("output") && parsed.value("output").empty()) {
+    program_message(messages, verb + ": -o needs a file name ('-' for standard output)");
+    return -1;
+  }
   messages.input_name = parsed.operands[0];
   return 0;
 }

@@ -16,7 +16,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages);
 int run_check(const std::vector<std::string>& args, Messages& messages);
 
 // Shared by the verbs that read a puzzle: --from and --index into `options`,
-// and the one INPUT operand (which also names the input in messages).
+// and the one INPUT operand (which also names the input in messages) with
+// an -o that names something.
 // 0, or -1 after a message.
 int read_options(const std::string& verb, const ParsedArgs& parsed, ReadOptions& options, Messages& messages);
 int one_input(const std::string& verb, const ParsedArgs& parsed, Messages& messages);

@@ -49,6 +49,8 @@ const RefusedCommand refused_commands[] = {
     {"help_unknown", {"help", "paint"}, "kerolkit: help: no verb 'paint'; 'kerolkit --help' lists them\n"},
     {"missing_file", {"convert", "no-such-file.txt"},
      "kerolkit: no-such-file.txt: cannot open: No such file or directory\n"},
+    {"empty_output_name", {"show", "-o", "", "x"},
+     "kerolkit: show: -o needs a file name ('-' for standard output)\n"},
     {"endless_input", {"convert", "/dev/zero"},
      "kerolkit: /dev/zero: the file holds more than 1 GiB, too big for a puzzle file\n"},
 };
