@@ -140,7 +140,9 @@ struct Table {
   size_t stride = 0;
   size_t capacity = 0;             // slots reserved, a power of two
   std::atomic<size_t> mask{0};     // slots in use - 1
-  std::atomic<size_t> replaced{0}; // outcomes replaced since the last doubling
+  // Written by every replacing store: kept off the line of `mask`, which
+  // every lookup reads.
+  alignas(64) std::atomic<size_t> replaced{0}; // outcomes replaced since the last doubling
   bool huge = false;               // the reservation is aligned for huge pages
 };
 
@@ -154,7 +156,17 @@ struct LineCache {
   std::mutex create_lock;
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
-  LineCacheStats stats{};
+  // Event counts, one set per stripe of threads, each on lines of its own: a
+  // counter bumped at every lookup by several threads on one line would make
+  // every lookup wait for that line.
+  struct alignas(64) Counters {
+    uint64_t lookups = 0;
+    uint64_t hits = 0;
+    uint64_t stores = 0;
+    uint64_t skipped_stores = 0;
+  };
+  static constexpr size_t COUNTER_STRIPES = 16;
+  Counters counters[COUNTER_STRIPES];
 };
 
 namespace {
@@ -165,6 +177,15 @@ std::atomic<size_t> reserve_limit{0};
 // Counts one more event on a counter that several threads may bump: a plain
 // load and store, no locked instruction; a lost count only makes the
 // figure smaller.
+std::atomic<size_t> next_counter_stripe{0};
+
+// The counters the calling thread bumps.
+LineCache::Counters& counters_of(LineCache& cache) {
+  thread_local const size_t stripe =
+      next_counter_stripe.fetch_add(1, std::memory_order_relaxed) % LineCache::COUNTER_STRIPES;
+  return cache.counters[stripe];
+}
+
 void count(uint64_t& counter) {
   std::atomic_ref<uint64_t> value(counter);
   value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -446,7 +467,7 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
                int8_t result, int8_t status) {
   FarLog* far = far_for_store(cache);
   if (far == nullptr) {
-    count(cache.stats.skipped_stores);
+    count(counters_of(cache).skipped_stores);
     return;
   }
   const int words = (length + 7) / 8;
@@ -467,7 +488,7 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
   const size_t entry_words = far_entry_words(words, set_count);
   const uint64_t log_position = claim(*far, entry_words);
   if (log_position == UINT64_MAX) {
-    count(cache.stats.skipped_stores);
+    count(counters_of(cache).skipped_stores);
     return;
   }
   const size_t ring = far->ring.load(std::memory_order_relaxed);
@@ -487,7 +508,7 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
   }
   store_release(slot_to_replace(index_bucket(*far, hash), index_tag(hash)),
                 index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
-  count(cache.stats.stores);
+  count(counters_of(cache).stores);
 }
 
 // Copies the outcome of the entry at `log_position` into *outcome if the
@@ -602,7 +623,7 @@ uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
-  count(cache.stats.lookups);
+  count(counters_of(cache).lookups);
   const int words = (length + 7) / 8;
   if (words > NEAR_WORDS) {
     if (!find_far(cache, position, cells, length, hash, outcome)) return false;
@@ -623,7 +644,7 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
     }
     if (!found) return false;
   }
-  count(cache.stats.hits);
+  count(counters_of(cache).hits);
   return true;
 }
 
@@ -637,7 +658,7 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   }
   Table* table = table_for_store(cache, words);
   if (table == nullptr) {
-    count(cache.stats.skipped_stores);
+    count(counters_of(cache).skipped_stores);
     return;
   }
   const size_t mask = table->mask.load(std::memory_order_relaxed);
@@ -646,7 +667,7 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   uint64_t old = head.load(std::memory_order_relaxed);
   // Another thread writing this slot keeps it; so does a lost race.
   if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
-    count(cache.stats.skipped_stores);
+    count(counters_of(cache).skipped_stores);
     return;
   }
   store_release(slot[1], identity_word(position, length, result, status));
@@ -662,16 +683,18 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
   const uint32_t version = static_cast<uint32_t>(old) + 2;
   head.store((hash >> 32) << 32 | version, std::memory_order_release);
-  count(cache.stats.stores);
+  count(counters_of(cache).stores);
   if (static_cast<uint32_t>(old) != 0) note_replaced(*table, mask);
 }
 
 LineCacheStats line_cache_stats(const LineCache& cache) {
   LineCacheStats stats{};
-  stats.lookups = load_acquire(cache.stats.lookups);
-  stats.hits = load_acquire(cache.stats.hits);
-  stats.stores = load_acquire(cache.stats.stores);
-  stats.skipped_stores = load_acquire(cache.stats.skipped_stores);
+  for (const LineCache::Counters& counters : cache.counters) {
+    stats.lookups += load_acquire(counters.lookups);
+    stats.hits += load_acquire(counters.hits);
+    stats.stores += load_acquire(counters.stores);
+    stats.skipped_stores += load_acquire(counters.skipped_stores);
+  }
   stats.bytes = 0;
   for (const auto& slot : cache.tables) {
     const Table* table = slot.load(std::memory_order_relaxed);

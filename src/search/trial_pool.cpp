@@ -93,8 +93,7 @@ struct TrialContext {
 };
 
 struct TrialPool::Slot {
-  LineCachePtr own_memo;
-  LineCache* memo = nullptr;
+  LineCache* memo = nullptr;  // the solve's memo, shared by every thread
   SearchStorage search;
   std::unique_ptr<TrialContext> contexts[MAX_LEVEL + 1];
 };
@@ -272,8 +271,9 @@ void TrialPool::Impl::start() {
   started = true;
   for (int i = 1; i < thread_count; ++i) {
     auto slot = std::make_unique<Slot>();
-    slot->own_memo = make_line_cache();
-    slot->memo = slot->own_memo.get();
+    // One memo for all: an outcome stored by any thread serves every other,
+    // and the memory stays that of one memo whatever the thread count.
+    slot->memo = slots[0]->memo;
     slots.push_back(std::move(slot));
   }
   idle.store(thread_count - 1, std::memory_order_relaxed);

@@ -51,8 +51,8 @@ struct ScanOutcome {
   bool cancelled = false;  // the state's own trial was cancelled meanwhile
 };
 
-// The worker threads of one solve and, per thread, the memo and the states
-// the trials run on. Threads start at the first parallel scan.
+// The worker threads of one solve, the states they run trials on, and the
+// solve's memo, which they all share. Threads start at the first parallel scan.
 struct TrialPool {
   // A search that has taken fewer steps than this stays on one thread: a run
   // of a few milliseconds would pay more for starting threads than it saves.
