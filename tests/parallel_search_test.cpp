@@ -110,6 +110,25 @@ TEST(ParallelSearch, InProcessEveryThreadCountGivesTheSameBytes) {
   EXPECT_GT(nested, 10);
 }
 
+// A trial whose private state cannot be allocated is not an error: the scan
+// goes on on one thread from that trial, with the same bytes and counts. With
+// no private state at all every scan falls back; with a few, some trials run
+// on the threads first.
+TEST(ParallelSearch, TrialsWithoutMemoryForAStateFallBackToOneThread) {
+  reset_run_state();
+  for (const PuzzleText& puzzle : search_examples()) {
+    const PreparedPuzzle prepared = kerol_test::prepare_puzzle_text(puzzle.text, puzzle.name);
+    const Setting& setting = settings()[1];
+    SCOPED_TRACE(puzzle.name);
+    const SolveOutcome alone = kerol_test::solve_prepared(prepared, setting.flags, setting.level, {1, 0});
+    for (int64_t states : {0, 1, 3}) {
+      SCOPED_TRACE(states);
+      kerol_test::expect_same_outcome(
+          kerol_test::solve_prepared(prepared, setting.flags, setting.level, {4, 0, states}), alone);
+    }
+  }
+}
+
 // The binary with KEROL_THREADS 1, 2 and 8: there threads start only once a
 // search has run a while, which the harder generated puzzles reach.
 TEST(ParallelSearch, BinaryGivesTheSameBytesForAnyKerolThreads) {

@@ -47,7 +47,10 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
                       : threading.count > 0                  ? threading.count
                                                              : trial_threads_for_run();
   std::unique_ptr<TrialPool> pool;
-  if (threads > 1) pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps);
+  if (threads > 1) {
+    pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps);
+    pool->limit_private_states(threading.private_state_limit);
+  }
   state.pool = pool.get();
   state.pool_slot = 0;
 

@@ -25,6 +25,7 @@ int run_puzzle(std::FILE* input, const char* name, SolveState& state);
 struct SearchThreads {
   int count = 0;
   int64_t start_after_steps = TrialPool::START_AFTER_STEPS;
+  int64_t private_state_limit = -1;  // TrialPool::limit_private_states
 };
 
 // Solves a read and prepared puzzle: `table` ordered, the layout, the

@@ -115,14 +115,17 @@ int search_cells(const LineRecord* table, SolveState& state) {
     if (list.empty()) return 0;
     sort_by_neighbours(list, state, storage.sorted);
     size_t fixed_position = list.size();
+    bool one_thread = true;
     if (state.pool != nullptr && scan_wants_pool(state, list.size())) {
       const ScanOutcome scan = run_parallel_scan(table, state, list);
+      one_thread = scan.out_of_memory;
       if (scan.cancelled || scan.complete) return 0;
       if (scan.fixed >= 0) {
         fixed_position = static_cast<size_t>(scan.fixed);
         if (const int next = after_fix(fixed_position); next != 1) return next;
       }
-    } else {
+    }
+    if (one_thread) {
       for (size_t i = 0; i < list.size(); ++i) {
         OpenCell& entry = list[i];
         const int32_t cell = entry.cell_index;

@@ -108,6 +108,8 @@ struct TrialPool::Impl {
   std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
   bool stopping = false;       // under `mutex`
   bool started = false;        // touched by the solve's thread only
+  int64_t private_state_limit = -1;  // see limit_private_states
+  std::atomic<int64_t> private_states{0};
   alignas(64) std::atomic<int32_t> open_jobs{0};
   alignas(64) std::atomic<int32_t> idle{0};  // pool threads outside every job
   alignas(64) std::atomic<int32_t> sleeping{0};
@@ -161,6 +163,11 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
                           const SolveState& source) {
   std::unique_ptr<TrialContext>& context = slot.contexts[depth];
   if (context == nullptr) {
+    TrialPool::Impl& impl = *pool.impl;
+    if (impl.private_state_limit >= 0 &&
+        impl.private_states.fetch_add(1, std::memory_order_relaxed) >= impl.private_state_limit) {
+      throw std::bad_alloc();
+    }
     auto created = std::make_unique<TrialContext>();
     SolveState& state = created->state;
     static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
@@ -248,6 +255,8 @@ void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& j
 }
 
 }  // namespace
+
+void TrialPool::limit_private_states(int64_t limit) { impl->private_state_limit = limit; }
 
 TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps)
     : impl(std::make_unique<Impl>()), thread_count_(threads), start_after_steps_(start_after_steps) {
@@ -480,8 +489,10 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       }
     }
     if (result.outcome == TASK_NO_MEMORY) {
+      job.cancel_from.store(k, std::memory_order_relaxed);
       pool.close(job);
-      throw std::bad_alloc();
+      outcome.out_of_memory = true;
+      return outcome;
     }
     if (result.outcome == TASK_DROPPED) {  // only when this state's own trial was cancelled
       pool.close(job);

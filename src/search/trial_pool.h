@@ -49,6 +49,10 @@ struct ScanOutcome {
   int32_t fixed = -1;      // list position of the cell the winner fixed, or -1
   bool complete = false;   // the winner completed the grid (copied into the state)
   bool cancelled = false;  // the state's own trial was cancelled meanwhile
+  // A trial could not get the memory of a private state: the trials before
+  // it are committed (marked tried), and the scan goes on on one thread from
+  // there, on the scan's own state, which needs no more memory.
+  bool out_of_memory = false;
 };
 
 // The worker threads of one solve, the states they run trials on, and the
@@ -67,6 +71,11 @@ struct TrialPool {
 
   int threads() const { return thread_count_; }
   int64_t start_after_steps() const { return start_after_steps_; }
+
+  // At most `limit` private trial states are created (-1: no limit); past it
+  // a trial fails as one whose state cannot be allocated. This is how the
+  // path of a failed allocation is tested without exhausting memory.
+  void limit_private_states(int64_t limit);
 
   struct Slot;
   struct Impl;
