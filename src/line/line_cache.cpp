@@ -87,19 +87,13 @@ size_t slot_stride(int words) {
 // replace the oldest.
 constexpr size_t INDEX_SHARE = 16;  // ring bytes per index byte
 
-// Buckets of the index for a ring of `ring` bytes in use.
-size_t index_buckets_for(size_t capacity, size_t ring) {
-  return std::max<size_t>(1, std::min(capacity, ring / INDEX_SHARE / 64));
-}
 constexpr int LOG_POSITION_BITS = 40;
 constexpr uint64_t LOG_POSITION_MASK = (uint64_t{1} << LOG_POSITION_BITS) - 1;
 
 struct FarLog {
   uint8_t* ring_base = nullptr;
   uint64_t* index = nullptr;
-  size_t index_capacity = 0;      // buckets reserved, a power of two
-  std::atomic<size_t> index_buckets{0};  // buckets in use, a power of two
-  std::mutex index_lock;          // held while the index doubles
+  size_t index_buckets = 0;       // a power of two
   void* mapping = nullptr;
   size_t mapping_size = 0;
   size_t capacity = 0;            // ring bytes reserved, a power of two
@@ -354,9 +348,7 @@ FarLog* create_far(LineCache& cache) {
     far->mapping = mapping;
     far->mapping_size = mapping_size;
     far->index = static_cast<uint64_t*>(mapping);
-    far->index_capacity = index_bytes / LINE_BYTES;
-    far->index_buckets.store(index_buckets_for(far->index_capacity, std::min(capacity, FIRST_BYTES)),
-                             std::memory_order_relaxed);
+    far->index_buckets = index_bytes / LINE_BYTES;
     far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
@@ -382,51 +374,20 @@ FarLog* far_for_store(LineCache& cache) {
 // The index is a set of buckets of INDEX_WAYS slots, one 64-byte line each.
 // A slot holds the hash's upper bits and the log position + 1 (0: empty).
 constexpr size_t INDEX_WAYS = LINE_BYTES / sizeof(uint64_t);
-// The bucket of a key is given by the low bits of its tag, so that the slots
-// themselves tell where they go when the index doubles.
 uint64_t index_tag(uint64_t hash) { return hash >> LOG_POSITION_BITS; }
-uint64_t* bucket_of_tag(const FarLog& far, uint64_t tag, size_t buckets) {
-  return far.index + (tag & (buckets - 1)) * INDEX_WAYS;
-}
 uint64_t* index_bucket(const FarLog& far, uint64_t hash) {
-  return bucket_of_tag(far, index_tag(hash), far.index_buckets.load(std::memory_order_acquire));
+  return far.index + (hash & (far.index_buckets - 1)) * INDEX_WAYS;
 }
 
-// Doubles the buckets in use until there is one per 1024 ring bytes in use
-// (or all are): the slots whose tag has the new bit move to the new half.
-// Lookups meanwhile may miss a slot that is on its way, which costs a
-// rebuild; a slot always points at an entry that is checked whole, so no
-// mix-up can make a lookup wrong.
-void grow_index(FarLog& far, size_t ring) {
-  const std::lock_guard<std::mutex> hold(far.index_lock);
-  const size_t target = index_buckets_for(far.index_capacity, ring);
-  for (size_t buckets = far.index_buckets.load(std::memory_order_relaxed); buckets < target; buckets *= 2) {
-    for (size_t b = 0; b < buckets; ++b) {
-      uint64_t* from = far.index + b * INDEX_WAYS;
-      uint64_t* to = far.index + (b + buckets) * INDEX_WAYS;
-      size_t kept = 0;
-      for (size_t way = 0; way < INDEX_WAYS; ++way) {
-        const uint64_t slot = load_acquire(from[way]);
-        if (slot == 0 || ((slot >> LOG_POSITION_BITS) & buckets) == 0) continue;
-        store_release(to[kept++], slot);
-        store_release(from[way], 0);
-      }
-    }
-    far.index_buckets.store(buckets * 2, std::memory_order_release);
-  }
-}
-
-// The slot of the bucket a new entry takes: one with the same tag (most
-// likely an older entry of the same key, replaced by the ring), else an
-// empty one, else the one pointing at the oldest entry (the first the ring
-// overwrites).
-uint64_t& slot_to_replace(uint64_t* bucket, uint64_t tag) {
-  size_t choice = INDEX_WAYS;
+// The slot of the bucket a new entry takes: an empty one, else the one
+// pointing at the oldest entry (the first the ring overwrites). An older
+// entry of the same key stays until it is the oldest; lookups try every
+// slot of the key's tag.
+uint64_t& slot_to_replace(uint64_t* bucket) {
+  size_t choice = 0;
   uint64_t oldest_position = UINT64_MAX;
   for (size_t way = 0; way < INDEX_WAYS; ++way) {
-    const uint64_t slot = load_acquire(bucket[way]);
-    if (slot != 0 && slot >> LOG_POSITION_BITS == tag) return bucket[way];
-    const uint64_t position = slot & LOG_POSITION_MASK;
+    const uint64_t position = load_acquire(bucket[way]) & LOG_POSITION_MASK;  // 0: empty
     if (position < oldest_position) {
       oldest_position = position;
       choice = way;
@@ -451,7 +412,6 @@ uint64_t claim(FarLog& far, size_t words) {
     while (position + bytes > ring && ring < far.capacity) {
       if (far.ring.compare_exchange_weak(ring, ring * 2, std::memory_order_relaxed)) {
         ring *= 2;
-        grow_index(far, ring);
         // Large rings and their index are looked up all over: huge pages
         // save address translations. Small ones stay in small pages, which
         // a short search touches only where it writes.
@@ -506,7 +466,7 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
     std::memcpy(&word, codes + 8 * i, 8);
     store_release(*list++, word);
   }
-  store_release(slot_to_replace(index_bucket(*far, hash), index_tag(hash)),
+  store_release(slot_to_replace(index_bucket(*far, hash)),
                 index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
   count(counters_of(cache).stores);
 }
@@ -702,7 +662,7 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
   }
   if (const FarLog* far = cache.far.load(std::memory_order_relaxed)) {
     const uint64_t tail = far->tail.load(std::memory_order_relaxed);
-    stats.bytes += far->index_buckets.load(std::memory_order_relaxed) * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
+    stats.bytes += far->index_buckets * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
     stats.far_turns = tail / far->capacity;
   }
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);
