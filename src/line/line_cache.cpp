@@ -185,6 +185,8 @@ void count(uint64_t& counter) {
   value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
+}  // namespace
+
 // Address space the process may still map without reaching its limits (the
 // address-space limit, and the data limit that private mappings count
 // against), or SIZE_MAX when neither is set.
@@ -205,6 +207,8 @@ size_t address_space_room() {
   }
   return limit > in_use ? limit - in_use : 0;
 }
+
+namespace {
 
 // Address space all memos of the process have reserved.
 std::atomic<size_t> reserved_by_memos{0};

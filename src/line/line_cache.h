@@ -83,6 +83,11 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
 // restores the default.
 void line_cache_set_reserve_limit(size_t bytes);
 
+// Address space the process may still map without reaching its limits (the
+// address-space limit, and the data limit that private mappings count
+// against), or SIZE_MAX when neither is set.
+size_t address_space_room();
+
 // Counters for measurement since the memo was created, and the memory its
 // tables use now. The counters are kept without atomic read-modify-write
 // instructions, so with several threads at once they may fall a little short.

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "line/line_cache.h"
 #include "puzzle/run_options.h"
 
 namespace {
@@ -19,6 +21,19 @@ namespace {
 // away, so the window of a scan is two more than the trials that scans at
 // its depth have taken per winner so far, within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
+
+// Address space a pool thread takes besides its trial states: its stack
+// (8 MiB by default) and some room for the allocator.
+constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
+
+// Memory of one private trial state of a solve like `state`: the grid, its
+// mirror, the neighbour counts, the journal's cell list and the gap arrays.
+size_t context_bytes(const SolveState& state) {
+  const size_t cells = static_cast<size_t>(state.total_cells);
+  const size_t bordered = static_cast<size_t>((state.width + 2) * (state.height + 2));
+  return sizeof(SolveState) + 2 * (cells + 8) + bordered + cells * sizeof(int32_t) +
+         LINE_TABLE_SIZE * sizeof(LineGaps);
+}
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 
 enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROPPED, TASK_NO_MEMORY };
@@ -128,7 +143,7 @@ struct TrialPool::Impl {
     return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest));
   }
 
-  void start();
+  void start(const SolveState& state);
   void worker(int index);
   ScanJob* pick(int32_t min_depth, const ScanJob* skip = nullptr);  // under `mutex`
   void open(ScanJob& job);
@@ -275,15 +290,29 @@ TrialPool::~TrialPool() {
   for (std::thread& thread : impl->threads) thread.join();
 }
 
-void TrialPool::Impl::start() {
+void TrialPool::Impl::start(const SolveState& state) {
   if (started) return;
   started = true;
-  for (int i = 1; i < thread_count; ++i) {
-    auto slot = std::make_unique<Slot>();
-    // One memo for all: an outcome stored by any thread serves every other,
-    // and the memory stays that of one memo whatever the thread count.
-    slot->memo = slots[0]->memo;
-    slots.push_back(std::move(slot));
+  // Under a memory limit, threads come only as far as they fit: each takes
+  // its stack and, for the trials it runs, private copies of the grid. They
+  // may use half of the room that is left, so the solve's own thread keeps
+  // the rest for its search.
+  if (const size_t room = address_space_room(); room != SIZE_MAX) {
+    const size_t per_thread = THREAD_STACK_ESTIMATE + static_cast<size_t>(MAX_LEVEL) * context_bytes(state);
+    const size_t fitting = room / 2 / per_thread;
+    if (fitting + 1 < static_cast<size_t>(thread_count)) thread_count = static_cast<int>(fitting + 1);
+  }
+  try {
+    slots.reserve(static_cast<size_t>(thread_count));
+    for (int i = 1; i < thread_count; ++i) {
+      auto slot = std::make_unique<Slot>();
+      // One memo for all: an outcome stored by any thread serves every other,
+      // and the memory stays that of one memo whatever the thread count.
+      slot->memo = slots[0]->memo;
+      slots.push_back(std::move(slot));
+    }
+  } catch (const std::bad_alloc&) {
+    thread_count = static_cast<int>(slots.size());  // the threads that have a slot
   }
   idle.store(thread_count - 1, std::memory_order_relaxed);
   for (int i = 1; i < thread_count; ++i) {
@@ -446,26 +475,32 @@ bool scan_wants_pool(const SolveState& state, size_t candidates) {
 
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
   TrialPool::Impl& pool = *state.pool->impl;
-  pool.start();
+  pool.start(state);
   TrialPool::Slot& slot = *pool.slots[static_cast<size_t>(state.pool_slot)];
   ScanOutcome outcome;
 
   ScanJob job;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].tried != 0 || state.cells[list[i].cell_index] != CELL_UNKNOWN) continue;
-    job.cells.push_back(list[i].cell_index);
-    job.positions.push_back(static_cast<int32_t>(i));
+  try {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].tried != 0 || state.cells[list[i].cell_index] != CELL_UNKNOWN) continue;
+      job.cells.push_back(list[i].cell_index);
+      job.positions.push_back(static_cast<int32_t>(i));
+    }
+    if (job.cells.empty()) return outcome;
+    job.table = table;
+    job.source = &state;
+    job.parent = state.ticket;
+    job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
+    job.depth = state.current_level;
+    job.count = static_cast<int32_t>(job.cells.size());
+    job.window = pool.window_for(state.current_level);
+    job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
+    pool.open(job);
+  } catch (const std::bad_alloc&) {
+    // Nothing of the scan has run yet: it runs on one thread instead.
+    outcome.out_of_memory = true;
+    return outcome;
   }
-  if (job.cells.empty()) return outcome;
-  job.table = table;
-  job.source = &state;
-  job.parent = state.ticket;
-  job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
-  job.depth = state.current_level;
-  job.count = static_cast<int32_t>(job.cells.size());
-  job.window = pool.window_for(state.current_level);
-  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
-  pool.open(job);
 
   const int depth = state.current_level;
   for (int32_t k = 0; k < job.count; ++k) {
