@@ -66,8 +66,8 @@ size_t slot_stride(int words) {
 }
 
 // The far log holds the outcomes of longer lines, appended one after the
-// other to a ring of bytes, and an index of direct-mapped 8-byte slots
-// pointing at them. Appending keeps the outcomes of one trial side by side,
+// other to a ring of bytes, and an index of 8-way buckets of 8-byte slots
+// pointing at them (see index_bucket). Appending keeps the outcomes of one trial side by side,
 // and a trial repeated later looks them up in the same order, so its lookups
 // meet the same few pages and lines of memory the trial's first pass wrote.
 //
