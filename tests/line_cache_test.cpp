@@ -13,17 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/run.h"
 #include "line/line_cache.h"
-#include "puzzle/line_prep.h"
-#include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
 #include "picture.h"
+#include "solve_support.h"
 #include "support.h"
 
 namespace {
@@ -232,41 +230,12 @@ std::vector<std::string> spotted_picture(int width, int height, const std::vecto
   return picture;
 }
 
-// A memory stream and the text it collected.
-struct TextSink {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  std::string take() {
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-  }
-};
-
 // Solves `puzzle` in this process at `level` with -v and returns the status,
 // the answer with the report (time line masked) and the messages.
 std::string solve_text(const std::string& puzzle, int32_t level) {
-  reset_run_state();
-  std::string buffer = puzzle;
-  std::FILE* input = fmemopen(buffer.data(), buffer.size(), "r");
-  int32_t counts[2] = {0, 0};
-  const int read = read_puzzle(input, line_table, counts);
-  std::fclose(input);
-  if (read != 0) return "unreadable";
-  SolveState state{};
-  state.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
-  state.height = static_cast<int16_t>(counts[ORIENT_ROW]);
-  state.total_cells = counts[0] * counts[1];
-  if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) return "rejected";
-  order_lines(line_table, state);
-  state.option_flags = OPT_VERBOSE;
-  TextSink out, messages;
-  state.message_out = messages.file;
-  const int status = solve_puzzle(line_table, state, level, out.file);
-  static const std::regex time_line("===== time [0-9:.]+=====");
-  return "status " + std::to_string(status) + "\n" + std::regex_replace(out.take(), time_line, "") + messages.take();
+  const kerol_test::PreparedPuzzle prepared = kerol_test::prepare_puzzle_text(puzzle, "spots");
+  const kerol_test::SolveOutcome outcome = kerol_test::solve_prepared(prepared, OPT_VERBOSE, level);
+  return "status " + std::to_string(outcome.status) + "\n" + outcome.out + outcome.messages;
 }
 
 // Rows of 80 cells (the log) and columns of 50 (a direct-mapped table), six
@@ -305,9 +274,8 @@ std::string run_limited(const std::string& puzzle_path, const std::string& limit
   std::string command = limit_kib.empty() ? "" : "ulimit -v " + limit_kib + " && ";
   command += std::string("exec '") + KEROL_BINARY + "' -v -l 3 '" + puzzle_path + "' >'" + out + "' 2>'" + err + "'";
   const int wait_status = std::system(command.c_str());
-  static const std::regex time_line("===== time [0-9:.]+=====");
   return "status " + std::to_string(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1) + "\n" +
-         std::regex_replace(read_file(out), time_line, "") + read_file(err);
+         kerol_test::mask_time(read_file(out)) + read_file(err);
 }
 
 // A 300 x 300 search needs a few MB; under a 70 MB address-space limit the

@@ -43,6 +43,16 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
+// Writes `bytes` to `fd` and closes it; on failure `why` says what went
+// wrong first.
+bool write_and_close(int fd, const std::string& bytes, std::string& why) {
+  const bool written = write_all(fd, bytes);
+  if (!written) why = reason();
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) why = reason();
+  return written && closed;
+}
+
 }  // namespace
 
 int read_file(const std::string& path, std::string& bytes, Messages& messages) {
@@ -86,11 +96,8 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
       program_message(messages, path + ": cannot open: " + reason());
       return -1;
     }
-    const bool written = write_all(fd, bytes);
-    const std::string why = reason();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-      program_message(messages, path + ": cannot write: " + (written ? reason() : why));
+    if (std::string why; !write_and_close(fd, bytes, why)) {
+      program_message(messages, path + ": cannot write: " + why);
       return -1;
     }
     return 0;
@@ -111,16 +118,15 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
     program_message(messages, path + ": cannot create a file beside it: " + reason());
     return -1;
   }
-  const bool written = write_all(fd, bytes);
-  const std::string why = reason();
-  const bool closed = ::close(fd) == 0;
+  std::string why;
+  const bool saved = write_and_close(fd, bytes, why);
   // mkstemp creates the file for the owner only; give it the permissions of
   // the file it replaces, or those an ordinary new file gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
-  if (!written || !closed || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string last = written && closed ? reason() : why;
+  if (!saved || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::string last = saved ? reason() : why;
     ::unlink(temp.c_str());
     program_message(messages, path + ": cannot write: " + last);
     return -1;

@@ -72,6 +72,15 @@ std::string convert(const std::string& path, kit::Format from, const std::string
   return out;
 }
 
+// A kerol file through XML and back to kerol's format (empty when a step
+// failed; `said` holds the messages).
+std::string through_xml(const std::string& path, const std::string& scratch, std::string& said) {
+  const std::string xml = convert(path, kit::Format::kerol, "xml", said);
+  if (xml.empty()) return "";
+  kit_test::write_text(scratch + "/puzzle.xml", xml);
+  return convert(scratch + "/puzzle.xml", kit::Format::xml, "kerol", said);
+}
+
 TEST(KitCorpus, KerolFilesSurviveXml) {
   const std::string dir = corpus_dir();
   if (dir.empty()) GTEST_SKIP() << "no shared corpus";
@@ -82,10 +91,7 @@ TEST(KitCorpus, KerolFilesSurviveXml) {
       SCOPED_TRACE(sub + name);
       const std::string original = dir + sub + name;
       std::string said;
-      const std::string xml = convert(original, kit::Format::kerol, "xml", said);
-      ASSERT_FALSE(xml.empty()) << said;
-      kit_test::write_text(scratch + "/puzzle.xml", xml);
-      const std::string back = convert(scratch + "/puzzle.xml", kit::Format::xml, "kerol", said);
+      const std::string back = through_xml(original, scratch, said);
       ASSERT_FALSE(back.empty()) << said;
       EXPECT_EQ(clue_lines(back, true), clue_lines(read_text(original), true));
       ++files;
@@ -105,10 +111,9 @@ TEST(KitRoundTrip, ExamplesSurviveXmlAndNon) {
     SCOPED_TRACE(name);
     const std::vector<std::string> original = clue_lines(read_text(dir + name), true);
     std::string said;
-    const std::string xml = convert(dir + name, kit::Format::kerol, "xml", said);
-    ASSERT_FALSE(xml.empty()) << said;
-    kit_test::write_text(scratch + "/puzzle.xml", xml);
-    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.xml", kit::Format::xml, "kerol", said), true), original) << said;
+    const std::string back = through_xml(dir + name, scratch, said);
+    ASSERT_FALSE(back.empty()) << said;
+    EXPECT_EQ(clue_lines(back, true), original) << said;
 
     kit::Messages messages = kit_test::test_messages();
     kit::Puzzle puzzle;
