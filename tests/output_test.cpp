@@ -300,6 +300,10 @@ TEST_F(OutputHtml, ColorNamesAsAttributeValues) {
       {"x><script>", "x&gt;&lt;script&gt;"},
       {"\"'`", "&quot;&#39;&#96;"},
       {"\x90\xC2", "\x90\xC2"},  // a Shift_JIS character (青) stays as it is
+      {"\x81\x60`", "\x81\x60&#96;"},  // ～ ends in 0x60; a backquote of its own does not
+      {"\x83\x60\x83\x7E", "\x83\x60\x83\x7E"},  // チミ
+      {"\x81<", "\x81&lt;"},  // 0x3C cannot end a two-byte character
+      {"a\x81", "a\x81"},     // a lead byte at the end stays as it is
       {"x\tonmouseover=alert(1)", "x&#9;onmouseover&#61;alert(1)"},
       {"\f\r\v \x01\x1F\x7F", "&#12;&#13;&#11;&#32;&#1;&#31;&#127;"},
       {"a=b", "a&#61;b"},

@@ -2,15 +2,26 @@
 
 namespace {
 
+// Shift_JIS: a byte in these ranges starts a two-byte character, whose second
+// byte may be any of 0x40-0x7E and 0x80-0xFC.
+bool is_sjis_lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool is_sjis_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
 // The colour names come from the puzzle file and are written into an
 // unquoted attribute value, so every character that could end the value,
 // start another attribute or open markup is written as a character
 // reference: the markup characters by name, and '=', the control characters,
-// the space and DEL by number. Every other byte (letters, digits, '#',
-// Shift_JIS characters) is written as it stands.
+// the space and DEL by number. Every other byte (letters, digits, '#') is
+// written as it stands, and so is every two-byte Shift_JIS character: its
+// second byte may be 0x60, which is a backquote only when it stands alone.
 void put_color_name(std::FILE* out, const char* name) {
   for (const char* p = name; *p != '\0'; ++p) {
     const unsigned char byte = static_cast<unsigned char>(*p);
+    if (is_sjis_lead(byte) && is_sjis_trail(static_cast<unsigned char>(p[1]))) {
+      std::putc(byte, out);
+      std::putc(static_cast<unsigned char>(*++p), out);
+      continue;
+    }
     switch (byte) {
       case '&': std::fputs("&amp;", out); break;
       case '<': std::fputs("&lt;", out); break;
