@@ -48,7 +48,7 @@ void expect_consistent(const TestGrid& grid) {
   int known = 0;
   for (int8_t code : grid.cells()) known += code != CELL_UNKNOWN ? 1 : 0;
   EXPECT_EQ(grid.state.known_cells, known);
-  EXPECT_EQ(grid.mirror_fault(), "");
+  EXPECT_EQ(grid.derived_fault(), "");
 }
 
 class JournalTest : public ::testing::Test {

@@ -84,10 +84,11 @@ inline std::vector<uint8_t> neighbour_counts_for(const std::vector<int8_t>& cell
   return counts;
 }
 
-// Where the column mirror and the padding of a solve state disagree with its
-// grid: "" when the mirror holds every column of the grid and the eight bytes
-// past both grids are still unknown.
-inline std::string mirror_fault(const SolveState& state) {
+// Where what a solve state keeps beside its grid disagrees with the grid: ""
+// when the column mirror holds every column, the eight bytes past both grids
+// are still unknown, and every line hash is the hash of its line's cells
+// computed from scratch.
+inline std::string derived_fault(const SolveState& state) {
   for (int x = 0; x < state.width; ++x) {
     for (int y = 0; y < state.height; ++y) {
       if (state.column_cells[x * state.height + y] != state.cells[x + y * state.width]) {
@@ -98,6 +99,19 @@ inline std::string mirror_fault(const SolveState& state) {
   for (int i = 0; i < 8; ++i) {
     if (state.cells[state.total_cells + i] != CELL_UNKNOWN || state.column_cells[state.total_cells + i] != CELL_UNKNOWN) {
       return "padding byte " + std::to_string(i) + " was written";
+    }
+  }
+  std::vector<int8_t> line(static_cast<size_t>(std::max(state.width, state.height)));
+  for (int y = 0; y < state.height; ++y) {
+    for (int x = 0; x < state.width; ++x) line[static_cast<size_t>(x)] = state.cells[x + y * state.width];
+    if (state.line_hashes[state.line_slot[y]] != line_hash_of_cells(line.data(), state.width)) {
+      return "hash of row " + std::to_string(y) + " is stale";
+    }
+  }
+  for (int x = 0; x < state.width; ++x) {
+    for (int y = 0; y < state.height; ++y) line[static_cast<size_t>(y)] = state.cells[x + y * state.width];
+    if (state.line_hashes[state.line_slot[state.height + x]] != line_hash_of_cells(line.data(), state.height)) {
+      return "hash of column " + std::to_string(x) + " is stale";
     }
   }
   return "";
@@ -183,7 +197,7 @@ class TestGrid {
     return std::vector<uint8_t>(state.neighbour_counts,
                                 state.neighbour_counts + (state.width + 2) * (state.height + 2));
   }
-  std::string mirror_fault() const { return kerol_test::mirror_fault(state); }
+  std::string derived_fault() const { return kerol_test::derived_fault(state); }
 
   // Gives every line `status` and syncs the pending set to the statuses.
   void set_all_status(int8_t status) {

@@ -85,7 +85,7 @@ class MemoPair {
     if (full) {
       EXPECT_EQ(memo_.cells(), plain_.cells());
       EXPECT_EQ(memo_.neighbour_counts(), plain_.neighbour_counts());
-      EXPECT_EQ(memo_.mirror_fault(), "");
+      EXPECT_EQ(memo_.derived_fault(), "");
       for (int p = 0; p < memo_.line_count(); ++p) {
         EXPECT_EQ(memo_.state.line_status[p], plain_.state.line_status[p]) << "table position " << p;
       }

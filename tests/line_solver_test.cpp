@@ -173,7 +173,7 @@ void check_deductions(const std::vector<DeduceCase>& cases) {
       EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
       EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
-      EXPECT_EQ(grid.mirror_fault(), "");
+      EXPECT_EQ(grid.derived_fault(), "");
       // The pending set follows the statuses.
       int first = -1;
       for (int p = 0; p < grid.line_count() && first < 0; ++p) {
@@ -256,7 +256,7 @@ TEST(LineDeduce, LongestLines) {
       EXPECT_EQ(deduce_line(grid.table(), grid.position(orientation, 1), grid.state), DEDUCE_OK);
       EXPECT_EQ(grid.line_text(orientation, 1), c.after);
       EXPECT_EQ(grid.status(orientation, 1), c.status);
-      EXPECT_EQ(grid.mirror_fault(), "");
+      EXPECT_EQ(grid.derived_fault(), "");
     }
   }
 }
@@ -567,7 +567,7 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       EXPECT_EQ(grid.line_text(orientation, 1), expected);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
       EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
-      EXPECT_EQ(grid.mirror_fault(), "");
+      EXPECT_EQ(grid.derived_fault(), "");
       if (b.fitting.empty()) {
         EXPECT_EQ(result, DEDUCE_LEFTMOST_FAILED);
         EXPECT_EQ(status, LINE_CONTRADICTION);
@@ -601,7 +601,7 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
         EXPECT_EQ(cells_before[static_cast<size_t>(stack[static_cast<size_t>(e)])], CELL_UNKNOWN);
       }
       journal_undo_level(grid.state);
-      EXPECT_EQ(grid.mirror_fault(), "");
+      EXPECT_EQ(grid.derived_fault(), "");
       EXPECT_EQ(grid.cells(), cells_before);
       EXPECT_EQ(grid.neighbour_counts(), neighbours_before);
       EXPECT_EQ(grid.state.known_cells, known_before);

@@ -391,7 +391,7 @@ TEST_F(Search, NoSharedColourFixesBlankWithoutASweep) {
   EXPECT_EQ(p.state.step_count, steps);
   EXPECT_EQ(p.state.level_stats[1][0], 0);
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_EQ(p.state.line_status[p.row_slot(1)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.column_slot(1)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PARTIAL);
@@ -468,7 +468,7 @@ TEST_F(Search, CandidatesAreSharedRowColoursOnceThenBlank) {
   EXPECT_EQ(p.state.step_count, 2);
   EXPECT_EQ(p.state.known_cells, 12);
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_EQ(p.state.line_status[p.row_slot(0)], LINE_PENDING);
   EXPECT_EQ(p.state.line_status[p.column_slot(4)], LINE_PENDING);
   EXPECT_TRUE(journal_empty(p));
@@ -507,7 +507,7 @@ TEST_F(Search, OneTrialFixesOnlyWhatEverySolutionShares) {
     EXPECT_EQ(p.cells(), expected);
     EXPECT_EQ(p.state.known_cells, known + (c.result == 0 ? 1 : 0));
     EXPECT_EQ(p.counts(), recounted(p));
-    EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+    EXPECT_EQ(kerol_test::derived_fault(p.state), "");
     EXPECT_GT(p.state.level_stats[1][0], 0);
     EXPECT_TRUE(journal_empty(p));
     EXPECT_EQ(p.state.current_level, 0);
@@ -538,7 +538,7 @@ TEST_F(Search, TwoSurvivingColoursEndTheTrialBeforeBlank) {
   EXPECT_EQ(known_in_grid(p), 0);
   EXPECT_EQ(p.state.known_cells, 0);
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_TRUE(journal_empty(p));
 
   // What blank would have done.
@@ -591,7 +591,7 @@ TEST_F(Search, UndecidedPassLeavesTheDepthZeroState) {
   EXPECT_EQ(p.cells(), grid);
   EXPECT_EQ(p.counts(), counts);
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_EQ(p.state.known_cells, known);
   EXPECT_TRUE(journal_empty(p));
   EXPECT_EQ(p.state.current_level, 0);
@@ -611,7 +611,7 @@ TEST_F(Search, StalledPassKeepsOnlyItsPermanentFixes) {
   EXPECT_EQ(plain(p), "?? #  \n??  # \n   ###\n? ?  #\n?#? ##\n");
   EXPECT_EQ(p.state.known_cells, known_in_grid(p));
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_TRUE(journal_empty(p));
   EXPECT_EQ(p.state.current_level, 0);
 }
@@ -635,7 +635,7 @@ TEST_F(Search, CompletionInsideANestedTrialEndsEveryCall) {
   EXPECT_EQ(p.state.journal.journal_counts[2], 3);
   EXPECT_EQ(p.state.journal.journal_top, 6);
   EXPECT_EQ(p.counts(), recounted(p));
-  EXPECT_EQ(kerol_test::mirror_fault(p.state), "");
+  EXPECT_EQ(kerol_test::derived_fault(p.state), "");
   EXPECT_EQ(p.state.current_level, 0);
 }
 

@@ -12,28 +12,33 @@ struct LineWriter {
   SolveState& state;
   bool is_row;
   int index;
+  int own_position;
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
 
-  LineWriter(SolveState& s, const LineRecord& line)
+  LineWriter(SolveState& s, const LineRecord& line, int position)
       : state(s),
         is_row(line.orientation == ORIENT_ROW),
         index(line.index),
+        own_position(position),
         first_cell(is_row ? line.index * s.width : line.index),
         cell_step(is_row ? 1 : s.width),
         crossing_base(is_row ? s.height : 0) {}
 
-  // Sets an unknown cell: the cell, known_cells, the four neighbour counts,
-  // the crossing line pending, and the journal inside a trial.
+  // Sets an unknown cell: the cell, the line hashes, known_cells, the four
+  // neighbour counts, the crossing line pending, and the journal inside a
+  // trial.
   void set(int p, int8_t value) const {
     const int32_t cell = first_cell + p * cell_step;
     const int x = is_row ? p : index;
     const int y = is_row ? index : p;
-    write_cell(state, cell, x, y, value);
+    const int crossing = state.line_slot[crossing_base + p];
+    write_cell_in_lines(state, cell, x, y, is_row ? own_position : crossing, is_row ? crossing : own_position,
+                        CELL_UNKNOWN, value);
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
-    mark_line_pending(state, state.line_slot[crossing_base + p]);
+    mark_line_pending(state, crossing);
     if (state.current_level > 0) journal_push(state, cell);
   }
 };
@@ -133,12 +138,12 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
   // Outcomes are memorised inside trials only, where undone trials bring
   // lines back to states they had before; depth-0 work never repeats.
   LineCache* memo = state.current_level > 0 ? state.memo : nullptr;
-  const LineWriter writer(state, line);
+  const LineWriter writer(state, line, position);
   int8_t status = LINE_PENDING;
   int result;
 
   if (memo != nullptr) {
-    const uint64_t hash = line_cache_hash(position, cells, length);
+    const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
     StoredOutcome stored;
     if (line_cache_find(*memo, position, cells, length, hash, &stored)) {
       result = replay(stored, writer);

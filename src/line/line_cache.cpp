@@ -550,40 +550,21 @@ void line_cache_destroy(LineCache* cache) {
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }
 
-namespace {
-
-// The hash of a line of `words` words, the last one (cells beyond `length`
-// masked off) included: each word is mixed on its own, so the
-// multiplications do not wait for each other. Inlined with a constant word
-// count, the loop unrolls.
-[[gnu::always_inline]] inline uint64_t hash_words(int position, const int8_t* cells, int length, int words) {
-  constexpr uint64_t STEP = 0x9E3779B97F4A7C15ull;
-  uint64_t h = static_cast<uint64_t>(position) << 48 ^ static_cast<uint64_t>(length) << 32;
-  for (int i = 0; i < words; ++i) {
-    h ^= (cell_word(cells, length, i) + STEP * static_cast<uint64_t>(i + 1)) * 0xBF58476D1CE4E5B9ull;
-  }
-  h ^= h >> 31;
-  h *= 0x94D049BB133111EBull;
-  h ^= h >> 29;
-  return h;
+uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
+  return line_cache_mix(position, line_hash_of_cells(cells, length));
 }
 
-}  // namespace
-
-uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
-  // One copy per word count for short lines, where the loop would cost as
-  // much as the mixing.
+void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
   const int words = (length + 7) / 8;
-  switch (words) {
-    case 1: return hash_words(position, cells, length, 1);
-    case 2: return hash_words(position, cells, length, 2);
-    case 3: return hash_words(position, cells, length, 3);
-    case 4: return hash_words(position, cells, length, 4);
-    case 5: return hash_words(position, cells, length, 5);
-    case 6: return hash_words(position, cells, length, 6);
-    case 7: return hash_words(position, cells, length, 7);
-    default: return hash_words(position, cells, length, words);
+  if (words > NEAR_WORDS) {
+    if (const FarLog* far = cache.far.load(std::memory_order_acquire)) __builtin_prefetch(index_bucket(*far, hash));
+    return;
   }
+  const Table* table = table_for(cache, words);
+  if (table == nullptr) return;
+  const auto* slot = reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
+  __builtin_prefetch(slot);
+  if (table->stride > LINE_BYTES) __builtin_prefetch(slot + LINE_BYTES);
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {

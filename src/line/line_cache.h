@@ -66,11 +66,30 @@ struct LineCacheDeleter {
 using LineCachePtr = std::unique_ptr<LineCache, LineCacheDeleter>;
 inline LineCachePtr make_line_cache() { return LineCachePtr(line_cache_create()); }
 
-// Hash of a line's cells and its table position.
+// The memo's hash of the line at table `position` whose cells have the line
+// hash `cells_hash` (solve/solve_state.h): the two mixed so that every bit
+// of the result depends on every bit of both. Slots are chosen by the low
+// bits, tags taken from the high ones.
+inline uint64_t line_cache_mix(int position, uint64_t cells_hash) {
+  uint64_t h = cells_hash ^ static_cast<uint64_t>(position + 1) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+// The same hash computed from the line's cells.
 uint64_t line_cache_hash(int position, const int8_t* cells, int length);
 
 // Looks up the outcome for the line at table `position` with these cells.
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome);
+
+// Starts loading the memory a lookup of a line of `length` cells with this
+// hash reads first (its slot, or its index bucket for a long line), so that a
+// later lookup finds it in the cache. Changes nothing.
+void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash);
 
 // Stores the outcome of deducing the line at `position` from the cells
 // `before`: the cells `after` (both `length` cells and 7 readable bytes),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "line/line_cache.h"
 #include "puzzle/run_options.h"
 #include "search/sweep.h"
 #include "search/trial_pool.h"
@@ -57,10 +58,17 @@ int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* ca
   return count;
 }
 
-void set_cell(SolveState& state, int32_t cell, int8_t value, int row_slot, int column_slot) {
-  write_cell(state, cell, value);
+// Sets the trial cell (unknown or holding the colour tried before) and
+// marks its row and column pending. Inside the memo's reach, the slots their
+// lookups will read start loading now.
+void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int row_slot, int column_slot) {
+  write_cell_in_lines(state, cell, x, y, row_slot, column_slot, state.cells[cell], value);
   mark_line_pending(state, row_slot);
   mark_line_pending(state, column_slot);
+  if (state.memo != nullptr) {
+    line_cache_prefetch(*state.memo, state.width, line_cache_mix(row_slot, state.line_hashes[row_slot]));
+    line_cache_prefetch(*state.memo, state.height, line_cache_mix(column_slot, state.line_hashes[column_slot]));
+  }
 }
 
 // Removes the known cells from the list, keeping order, and clears the
@@ -180,7 +188,7 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
       survivor = candidate;  // every other colour failed: no test needed
       break;
     }
-    set_cell(state, cell_index, candidate, row_slot, column_slot);
+    set_cell(state, cell_index, x, y, candidate, row_slot, column_slot);
     if (sweep_lines(table, state) != 0) {
       journal_undo_level(state);
       continue;
@@ -206,7 +214,7 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
     add_to_neighbours(state, x, y, -1);
     result = -1;
   } else {
-    set_cell(state, cell_index, survivor, row_slot, column_slot);
+    set_cell(state, cell_index, x, y, survivor, row_slot, column_slot);
   }
 done:
   --state.current_level;

@@ -213,6 +213,7 @@ void take_grid(TrialContext& context, const ScanJob& job) {
                 static_cast<size_t>((source.width + 2) * (source.height + 2)));
     std::memcpy(state.line_status, source.line_status, sizeof state.line_status);
     std::memcpy(state.pending_set, source.pending_set, sizeof state.pending_set);
+    std::memcpy(state.line_hashes, source.line_hashes, sizeof state.line_hashes);
     state.known_cells = source.known_cells;
     context.job_id = job.id;
     context.clean = true;
@@ -560,6 +561,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
         std::memcpy(state.column_cells, result.column_cells.data(), result.column_cells.size());
       }
       std::memcpy(state.neighbour_counts, result.neighbours.data(), result.neighbours.size());
+      rehash_lines(state);
       state.known_cells = state.total_cells;
       outcome.complete = true;
       return outcome;

@@ -1,5 +1,8 @@
 #include "solve/solve_grids.h"
 
+#include <algorithm>
+#include <iterator>
+
 void SolveGrids::attach(SolveState& state) {
   const int width = state.width;
   const int height = state.height;
@@ -12,6 +15,7 @@ void SolveGrids::attach(SolveState& state) {
   state.neighbour_counts = neighbour_counts_.data();
   state.line_gaps = line_gaps_.data();
   attach_grid_mirror(state, column_cells_.data());
+  std::fill(std::begin(state.line_hashes), std::end(state.line_hashes), uint64_t{0});
   // Every side on the picture's edge counts as a known neighbour: the top
   // row, the bottom row, the left column, the right column, in that order.
   auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * (width + 2)]; };

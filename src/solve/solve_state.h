@@ -5,6 +5,7 @@
 // one process; the line table and the clues are only read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,6 +36,37 @@ struct ChangeJournal {
 
 // Bit p of a pending set is on when table position p is LINE_PENDING.
 constexpr int PENDING_WORDS = (LINE_TABLE_SIZE + 63) / 64;
+
+// Line hashes. Every line keeps the XOR of one term per known cell: the
+// cell's code times the key of its position in the line. Unknown cells
+// (code 0) add nothing, so a hash follows its line's cells through every
+// write and undo by XOR-ing in the terms of the cells that change, and the
+// memo never has to read a line to know its hash. The keys are odd 64-bit
+// numbers from a fixed generator, so the hashes are the same on every run.
+inline constexpr std::array<uint64_t, MAX_LINES> LINE_HASH_KEYS = [] {
+  std::array<uint64_t, MAX_LINES> keys{};
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  for (uint64_t& key : keys) {
+    state += 0x9E3779B97F4A7C15ull;  // splitmix64
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    key = (z ^ (z >> 31)) | 1;
+  }
+  return keys;
+}();
+
+// The term of a cell with `code` at position `p` of its line.
+inline uint64_t line_hash_term(int p, int8_t code) {
+  return LINE_HASH_KEYS[static_cast<size_t>(p)] * static_cast<uint8_t>(code);
+}
+
+// The hash of a line's cells computed from scratch.
+inline uint64_t line_hash_of_cells(const int8_t* cells, int length) {
+  uint64_t hash = 0;
+  for (int p = 0; p < length; ++p) hash ^= line_hash_term(p, cells[p]);
+  return hash;
+}
 
 struct LineCache;      // the line memo (line/line_cache.h)
 struct SearchStorage;  // the trial search's per-depth lists (search/trial.h)
@@ -69,6 +101,9 @@ struct SolveState : PuzzleLayout {
   int32_t current_level;
   int32_t level_limit;
   ChangeJournal journal;
+  // The hash of every line's cells (see LINE_HASH_KEYS) by table position,
+  // kept by write_cell and the journal's undo.
+  uint64_t line_hashes[LINE_TABLE_SIZE];
   // Line status by table position, LINE_PENDING ... LINE_COMPLETE, mirrored
   // in a bit set so that the first pending line is found with a
   // find-first-set instead of a walk over 600 entries.
@@ -121,15 +156,28 @@ inline int cell_row(const SolveState& state, int32_t cell) {
   return cell / state.width;
 }
 
-// Writes a cell code into the grid and its mirror.
-inline void write_cell(SolveState& state, int32_t cell, int x, int y, int8_t value) {
+// Writes a cell code into the grid and its mirror, and keeps the hashes of
+// its row and its column, at table positions `row_position` and
+// `column_position`. `before` is the code the cell holds.
+inline void write_cell_in_lines(SolveState& state, int32_t cell, int x, int y, int row_position, int column_position,
+                                int8_t before, int8_t value) {
   state.cells[cell] = value;
   if (state.column_cells != nullptr) state.column_cells[x * state.height + y] = value;
+  state.line_hashes[row_position] ^= line_hash_term(x, before) ^ line_hash_term(x, value);
+  state.line_hashes[column_position] ^= line_hash_term(y, before) ^ line_hash_term(y, value);
+}
+inline void write_cell(SolveState& state, int32_t cell, int x, int y, int8_t value) {
+  write_cell_in_lines(state, cell, x, y, state.line_slot[y], state.line_slot[state.height + x], state.cells[cell],
+                      value);
 }
 inline void write_cell(SolveState& state, int32_t cell, int8_t value) {
   const int y = cell_row(state, cell);
   write_cell(state, cell, cell - y * state.width, y, value);
 }
+
+// Recomputes every line hash from the cells (after the grid was copied in
+// whole).
+void rehash_lines(SolveState& state);
 
 // Neighbour-count bookkeeping of cell (x, y) going from unknown to known
 // (+1) or back (-1): the entries of its four orthogonal neighbours, right,
