@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "line/line_bits.h"
 #include "line/line_cache.h"
 #include "line/line_cells.h"
 #include "line/line_solver.h"
@@ -98,13 +99,25 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
 }
 
 // The deduction proper; `status` records how it ended.
+// A line whose clues share one colour is built on bit masks of its cells
+// (line/line_bits.h), which finds the same arrangements.
 int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
                         const LineWriter& writer, int8_t* status) {
-  if (place_leftmost_on(line, cells, length, gaps.left_gaps) != 0) {
+  int left_result;
+  int right_result;
+  if (line.one_color != 0) {
+    LineMasks masks;
+    left_result = line_masks(cells, length, line.one_color, &masks) ? place_leftmost_bits(line, masks, gaps.left_gaps) : -1;
+    right_result = left_result != 0 ? -1 : place_rightmost_bits(line, masks, gaps.right_gaps);
+  } else {
+    left_result = place_leftmost_on(line, cells, length, gaps.left_gaps);
+    right_result = left_result != 0 ? -1 : place_rightmost_on(line, cells, length, gaps.right_gaps);
+  }
+  if (left_result != 0) {
     *status = LINE_CONTRADICTION;
     return DEDUCE_LEFTMOST_FAILED;
   }
-  if (place_rightmost_on(line, cells, length, gaps.right_gaps) != 0) {
+  if (right_result != 0) {
     *status = LINE_CONTRADICTION;
     return DEDUCE_RIGHTMOST_FAILED;
   }

@@ -79,6 +79,10 @@ int prepare_lines(LineRecord* table, const PuzzleLayout& state) {
       return -1;
     }
     line.slack = static_cast<int16_t>(remainder);
+    line.one_color = line.clue_count > 0 ? line.clues[0].color : 0;
+    for (int k = 1; k < line.clue_count; ++k) {
+      if (line.clues[k].color != line.one_color) line.one_color = 0;
+    }
     const int n = line.clue_count + line.slack;
     const int m = std::max<int>(line.clue_count, line.slack);
     double c = 1.0;

@@ -44,6 +44,7 @@ struct LineRecord {
   double combinations;        // arrangements of the clues: C(clue_count + slack, clue_count)
   int16_t slack;              // line length minus the sum of all spans, >= 0
   int8_t orientation;         // ORIENT_ROW or ORIENT_COLUMN
+  int8_t one_color;           // the colour of every clue when they all share one, else 0
 };
 
 // Wall-clock time: whole seconds since the epoch and the milliseconds within.
