@@ -126,18 +126,19 @@ struct TrialPool::Impl {
   int64_t private_state_limit = -1;  // see limit_private_states
   std::atomic<int64_t> private_states{0};
   alignas(64) std::atomic<int32_t> open_jobs{0};
-  alignas(64) std::atomic<int32_t> idle{0};  // pool threads outside every job
   alignas(64) std::atomic<int32_t> sleeping{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
-  // Trials committed and winners found so far, per depth: how many trials a
-  // scan at that depth takes before it fixes a cell, which bounds how far
-  // ahead trials are worth running.
-  std::atomic<int64_t> committed_at[MAX_LEVEL + 1] = {};
-  std::atomic<int64_t> winners_at[MAX_LEVEL + 1] = {};
+  // Trials committed and winners found so far, per depth limit and depth:
+  // how many trials a scan there takes before it fixes a cell, which bounds
+  // how far ahead trials are worth running. Each pass of the search has its
+  // own counts, since a deeper limit makes trials fix their cells sooner (a
+  // window sized by the previous pass runs many trials past each winner).
+  std::atomic<int64_t> committed_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
+  std::atomic<int64_t> winners_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
 
-  int32_t window_for(int depth) const {
-    const int64_t trials = committed_at[depth].load(std::memory_order_relaxed);
-    const int64_t winners = winners_at[depth].load(std::memory_order_relaxed);
+  int32_t window_for(int limit, int depth) const {
+    const int64_t trials = committed_at[limit][depth].load(std::memory_order_relaxed);
+    const int64_t winners = winners_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t run = (trials + 1) / (winners + 1);  // trials per winner, rounded down
     const int64_t widest = int64_t{WINDOW_PER_THREAD} * thread_count;
     return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest));
@@ -315,14 +316,12 @@ void TrialPool::Impl::start(const SolveState& state) {
   } catch (const std::bad_alloc&) {
     thread_count = static_cast<int>(slots.size());  // the threads that have a slot
   }
-  idle.store(thread_count - 1, std::memory_order_relaxed);
   for (int i = 1; i < thread_count; ++i) {
     try {
       threads.emplace_back(&Impl::worker, this, i);
     } catch (const std::system_error&) {
       // No more threads to be had: the search goes on with those it has
       // (with none, the solve's own thread runs every trial in order).
-      idle.fetch_sub(thread_count - i, std::memory_order_relaxed);
       break;
     }
   }
@@ -396,7 +395,6 @@ void TrialPool::Impl::worker(int index) {
       if (stopping) return;
       job->workers.fetch_add(1, std::memory_order_relaxed);
     }
-    idle.fetch_sub(1, std::memory_order_relaxed);
     // Stay while the job has trials; a full window opens again soon.
     Backoff window_wait;
     for (int waits = 0; waits < 64;) {
@@ -414,7 +412,6 @@ void TrialPool::Impl::worker(int index) {
       window_wait.wait();
       ++waits;
     }
-    idle.fetch_add(1, std::memory_order_relaxed);
     job->workers.fetch_sub(1, std::memory_order_release);
   }
 }
@@ -469,9 +466,11 @@ bool scan_wants_pool(const SolveState& state, size_t candidates) {
   const TrialPool::Impl& pool = *state.pool->impl;
   if (state.current_level == 0) return state.step_count >= state.pool->start_after_steps();
   // A nested scan whose trials are only sweeps (the deepest level) is too
-  // fine-grained to share; one whose trials search again is worth it.
-  return pool.started && state.current_level + 1 < state.level_limit &&
-         pool.idle.load(std::memory_order_relaxed) > 0;
+  // fine-grained to share; one whose trials search again is worth it, even
+  // when every thread is busy: threads that finish a trial take the work
+  // that comes first in the one-thread order, and the nested scans of the
+  // trial next to be committed are that work.
+  return pool.started && state.current_level + 1 < state.level_limit;
 }
 
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
@@ -494,7 +493,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
     job.depth = state.current_level;
     job.count = static_cast<int32_t>(job.cells.size());
-    job.window = pool.window_for(state.current_level);
+    job.window = pool.window_for(state.level_limit, state.current_level);
     job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
     pool.open(job);
   } catch (const std::bad_alloc&) {
@@ -543,14 +542,14 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       state.level_stats[level][1] += result.stats[level][1];
     }
     const int32_t position = job.positions[static_cast<size_t>(k)];
-    pool.committed_at[depth].fetch_add(1, std::memory_order_relaxed);
+    pool.committed_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
     if (result.outcome == TASK_UNDECIDED) {
       list[static_cast<size_t>(position)].tried = 1;
       result.ready.store(0, std::memory_order_relaxed);
       job.committed.store(k + 1, std::memory_order_release);
       continue;
     }
-    pool.winners_at[depth].fetch_add(1, std::memory_order_relaxed);
+    pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
     job.cancel_from.store(k + 1, std::memory_order_relaxed);
     pool.close(job);
     std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);

@@ -88,9 +88,9 @@ struct TrialPool {
 
 // Whether the scan of `candidates` untried open cells on `state` should run
 // on the pool: never under -p, for one candidate, or in a search too young to
-// pay for the threads; at depth > 0 when a thread is idle and the scan's
-// trials search again (trials at the deepest level are only sweeps, too
-// small to hand to another thread).
+// pay for the threads; at depth > 0 when the scan's trials search again
+// (trials at the deepest level are only sweeps, too small to hand to another
+// thread).
 bool scan_wants_pool(const SolveState& state, size_t candidates);
 
 // Runs the trials of the scan over `list` (positions whose cell is open and
