@@ -464,7 +464,7 @@ bool TrialPool::Impl::help(int slot_index, int32_t min_depth, const ScanJob* own
 bool scan_wants_pool(const SolveState& state, size_t candidates) {
   if (state.pool == nullptr || candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return false;
   const TrialPool::Impl& pool = *state.pool->impl;
-  if (state.current_level == 0) return state.pool->search_old_enough(state.step_count);
+  if (state.current_level == 0) return state.step_count >= state.pool->start_after_steps();
   // A nested scan whose trials are only sweeps (the deepest level) is too
   // fine-grained to share; one whose trials search again is worth it, even
   // when every thread is busy: threads that finish a trial take the work

@@ -20,7 +20,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -59,17 +58,12 @@ struct ScanOutcome {
 // The worker threads of one solve, the states they run trials on, and the
 // solve's memo, which they all share. Threads start at the first parallel scan.
 struct TrialPool {
-  // A search that has taken fewer steps than this, and has run for less
-  // than START_AFTER_TIME, stays on one thread: a run of a few milliseconds
-  // would pay more for starting threads than it saves. The time counts for
-  // puzzles whose steps are slow (long lines of many colours), which would
-  // otherwise never reach the step count.
+  // A search that has taken fewer steps than this stays on one thread: a run
+  // of a few milliseconds would pay more for starting threads than it saves.
   static constexpr int64_t START_AFTER_STEPS = 300000;
-  static constexpr std::chrono::steady_clock::duration START_AFTER_TIME = std::chrono::milliseconds(10);
 
   // `threads` counts the solve's own thread; at least 2. Scans at depth 0
-  // run on the pool once the solve has taken `start_after_steps` steps, or
-  // START_AFTER_TIME has passed since the pool was made.
+  // run on the pool once the solve has taken `start_after_steps` steps.
   TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps = START_AFTER_STEPS);
   ~TrialPool();
   TrialPool(const TrialPool&) = delete;
@@ -77,10 +71,6 @@ struct TrialPool {
 
   int threads() const { return thread_count_; }
   int64_t start_after_steps() const { return start_after_steps_; }
-  // Whether a search that has taken `steps` steps is old enough for threads.
-  bool search_old_enough(int64_t steps) const {
-    return steps >= start_after_steps_ || std::chrono::steady_clock::now() - created_ >= START_AFTER_TIME;
-  }
 
   // At most `limit` private trial states are created (-1: no limit); past it
   // a trial fails as one whose state cannot be allocated. This is how the
@@ -94,7 +84,6 @@ struct TrialPool {
  private:
   int thread_count_;
   int64_t start_after_steps_;
-  std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
 };
 
 // Whether the scan of `candidates` untried open cells on `state` should run
