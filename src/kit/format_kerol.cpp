@@ -5,6 +5,7 @@
 #include "kit/colours.h"
 #include "kit/formats.h"
 #include "kit/kerol_bridge.h"
+#include "kit/shift_jis.h"
 
 namespace kit {
 
@@ -100,18 +101,15 @@ std::string kerol_colour_name(const Colour& colour) {
   return rgb_text(colour.rgb);
 }
 
-// A comment line: one line, short enough for kerol, cut on a character boundary.
-std::string comment(const std::string& text) {
-  std::string line = "# " + text;
+// A comment line: one line of Shift_JIS, short enough for kerol, cut on a
+// character boundary. `missing` receives the first character Shift_JIS has
+// no code for (written as '?'), "" when there is none.
+std::string comment(const std::string& text, std::string& missing) {
+  std::string line = "# " + encode_shift_jis(text, missing);
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  if (line.size() > KEROL_LINE_CHARS) {
-    size_t cut = KEROL_LINE_CHARS;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
-    line.resize(cut);
-  }
-  return line + "\n";
+  return shift_jis_prefix(line, KEROL_LINE_CHARS) + "\n";
 }
 
 std::string clue_line(const Line& line, const std::vector<char>& letters) {
@@ -199,11 +197,24 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   const std::vector<char> letters = choose_letters(puzzle, used, unlettered);
 
   std::string text;
-  if (!puzzle.title.empty()) text += comment("title: " + puzzle.title);
-  if (!puzzle.author.empty()) text += comment("author: " + puzzle.author);
-  if (!puzzle.copyright.empty()) text += comment("copyright: " + puzzle.copyright);
-  if (!puzzle.source.empty()) text += comment("source: " + puzzle.source);
-  for (const std::string& line : puzzle.notes) text += comment(line);
+  // Text kerol's encoding cannot hold is written as '?', with a warning
+  // that names the comment (`what`) and the first such character.
+  auto add_comment = [&](const std::string& what, const std::string& line) {
+    std::string missing;
+    text += comment(line, missing);
+    if (!missing.empty()) {
+      warning(messages, 0, what + " has characters Shift_JIS has no code for, such as '" + missing +
+                               "'; kerol's format gets '?' for them");
+    }
+  };
+  auto add_field = [&](const char* field, const std::string& value) {
+    if (!value.empty()) add_comment(std::string("the ") + field, std::string(field) + ": " + value);
+  };
+  add_field("title", puzzle.title);
+  add_field("author", puzzle.author);
+  add_field("copyright", puzzle.copyright);
+  add_field("source", puzzle.source);
+  for (const std::string& line : puzzle.notes) add_comment("a comment", line);
   if (top > 0 || bottom < puzzle.height || left > 0 || right < puzzle.width) {
     std::string cropped = "cropped the empty border " + line_ranges("row", puzzle.height, top, bottom);
     if (left > 0 || right < puzzle.width) {
@@ -211,13 +222,13 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
                  line_ranges("column", puzzle.width, left, right);
     }
     cropped += ": " + std::to_string(width) + " columns x " + std::to_string(height) + " rows remain";
-    text += comment(cropped);
+    add_comment("a comment", cropped);
     note(messages, cropped);
   }
   if (unlettered > 0) {
     const Colour& colour = puzzle.palette[static_cast<size_t>(unlettered)];
     const int32_t rgb = colour.rgb != NO_RGB ? colour.rgb : css_rgb(colour.name);
-    if (rgb != 0) text += comment("unlettered clues stand for " + (rgb != NO_RGB ? rgb_text(rgb) : colour.name));
+    if (rgb != 0) add_comment("a comment", "unlettered clues stand for " + (rgb != NO_RGB ? rgb_text(rgb) : colour.name));
   }
   // One color: line per letter, a to z, then A to Z.
   std::vector<size_t> order;
@@ -234,12 +245,20 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
       continue;
     }
     if (name == default_name(letters[i])) continue;
-    if (name.size() > static_cast<size_t>(KEROL_MAX_NAME) || name.find_first_of(" ,\t") != std::string::npos) {
+    std::string missing;
+    const std::string encoded = encode_shift_jis(name, missing);
+    if (!missing.empty()) {
       return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
-                                    "' has no RGB value and kerol would cut it or misread it (at most 30 characters, "
-                                    "no blank or comma)");
+                                    "' has no RGB value and " +
+                                    (shift_jis_available() ? "Shift_JIS has no code for '" + missing + "'"
+                                                           : "the C library cannot encode Shift_JIS (code page 932)"));
     }
-    text += std::string("color: ") + letters[i] + "=" + name + "\n";
+    if (encoded.size() > static_cast<size_t>(KEROL_MAX_NAME) || encoded.find_first_of(" ,\t") != std::string::npos) {
+      return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
+                                    "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in "
+                                    "Shift_JIS, no blank or comma)");
+    }
+    text += std::string("color: ") + letters[i] + "=" + encoded + "\n";
   }
   auto write_lines = [&](const std::vector<Line>& lines, int from, int to, bool is_row) {
     for (int i = from; i < to; ++i) {

@@ -212,7 +212,10 @@ class XmlReader {
       for (const Colour& other : colours) {
         if (other.name == name.value()) return fail(c, "colour '" + std::string(name.value()) + "' is declared twice");
       }
-      colours.push_back(Colour{name.value(), attribute(c, "char").value(), rgb});
+      // kerolkit marks a value it chose for a colour known only by its name,
+      // so that the name alone comes back.
+      const bool stand_in = std::string(attribute(c, "fallback").value()) == "yes";
+      colours.push_back(Colour{name.value(), attribute(c, "char").value(), stand_in ? NO_RGB : rgb});
     }
     if (colours.size() >= static_cast<size_t>(MAX_COLOURS)) return fail(node, "more than " + std::to_string(MAX_COLOURS) + " colours");
     int background_at = -1;
@@ -396,6 +399,13 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   auto colour_element = [&](size_t i, int32_t rgb) {
     text += "<color name=\"" + xml_escape(names[i], true) + "\"";
     if (!chars[i].empty()) text += " char=\"" + xml_escape(chars[i], true) + "\"";
+    // A colour known only by a name that is no colour value gets a value
+    // of kerolkit's choosing, marked so that reading the file back gives
+    // the name alone again (a kerol file's own name, for one).
+    const Colour& colour = puzzle.palette[i];
+    if (i != BACKGROUND && colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB && names[i] == colour.name) {
+      text += " fallback=\"yes\"";
+    }
     text += ">" + rgb_text(rgb).substr(1) + "</color>\n";
   };
   colour_element(BACKGROUND, display_rgb(puzzle, BACKGROUND));

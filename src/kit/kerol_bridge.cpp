@@ -13,6 +13,7 @@
 
 #include "driver/run.h"
 #include "driver/streams.h"
+#include "kit/shift_jis.h"
 #include "line/line_cache.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
@@ -80,23 +81,45 @@ int line_of(const std::string& text) {
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The warning for a line whose bytes are not all Shift_JIS.
+std::string not_shift_jis(const std::string& raw, const ShiftJisFaults& faults) {
+  if (!shift_jis_available()) {
+    return "the C library cannot decode Shift_JIS (code page 932); its characters are shown as U+FFFD";
+  }
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(raw[faults.first]));
+  return std::string("the byte ") + byte + " begins no Shift_JIS character; kerolkit shows it and any others as U+FFFD";
+}
+
 std::string trim_right(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
   return text;
 }
 
 // "# title: …" and the like become the puzzle's text; other comment lines
-// become notes. Kerol itself skips every comment line.
-void read_comments(const std::string& bytes, Puzzle& puzzle) {
+// become notes. Kerol itself skips every comment line. The text is decoded
+// from Shift_JIS; the first comment or color: line with bytes that are no
+// Shift_JIS character gets a warning.
+void read_comments(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   size_t start = 0;
+  int number = 0;
+  bool warned = false;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    const std::string line = trim_right(bytes.substr(start, end - start));
+    const std::string raw = trim_right(bytes.substr(start, end - start));
     start = end + 1;
-    if (line.empty() || line[0] == '/') {
-      if (!line.empty()) break;
+    ++number;
+    if (raw.empty() || raw[0] == '/') {
+      if (!raw.empty()) break;
       continue;
+    }
+    if (raw[0] != '#' && raw.rfind("color:", 0) != 0) continue;
+    ShiftJisFaults faults;
+    const std::string line = decode_shift_jis(raw, &faults);
+    if (faults.invalid > 0 && !warned) {
+      warned = true;
+      warning(messages, number, not_shift_jis(raw, faults));
     }
     if (line[0] != '#') continue;
     const struct {
@@ -203,7 +226,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   std::fclose(input);
   std::string said = captured.finish();
   if (contains(said, LONG_NAME_TEXT)) {
-    warning(messages, 0, "a color: entry has a name longer than 30 characters; kerol ignores it and the rest of its line");
+    warning(messages, 0, "a color: entry has a name longer than 30 bytes; kerol ignores it and the rest of its line");
   }
   if (contains(said, BAD_COLOR_TEXT)) {
     warning(messages, 0, "a color: entry is not LETTER=NAME; kerol ignores it and the rest of its line");
@@ -240,12 +263,12 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       if (index_of_code[code] == 0) {
         index_of_code[code] = static_cast<int>(puzzle.palette.size());
         const char letter = static_cast<char>(code + LETTER_CODE_OFFSET);
-        puzzle.palette.push_back(Colour{color_names[code], std::string(1, letter), NO_RGB});
+        puzzle.palette.push_back(Colour{decode_shift_jis(color_names[code]), std::string(1, letter), NO_RGB});
       }
       line.push_back(Run{index_of_code[code], record.clues[k].length});
     }
   }
-  read_comments(bytes, puzzle);
+  read_comments(bytes, puzzle, messages);
 
   // kerol's own checks of the clues as a whole; kerolkit's check below says
   // in its words what they found.

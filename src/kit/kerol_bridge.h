@@ -15,7 +15,7 @@ namespace kit {
 // Limits of kerol's format and solver.
 inline constexpr int KEROL_MAX_LINES = 300;        // rows, and columns
 inline constexpr int KEROL_MAX_LETTERS = 52;       // colours besides black
-inline constexpr int KEROL_MAX_NAME = 30;          // characters of a colour name
+inline constexpr int KEROL_MAX_NAME = 30;          // bytes of a colour name, in Shift_JIS
 inline constexpr int KEROL_MAX_RUN = 32767;        // cells of one run
 inline constexpr int KEROL_DEFAULT_LEVEL = 9;      // deepest trial level kerol allows
 
@@ -28,7 +28,9 @@ void prepare_streams();
 // the order the clues first use it, named by its `color:` entry or kerol's
 // default name (b blue, c cyan, g green, m magenta, r red, y yellow); the
 // symbol is the letter. Comment lines "# title: …", "# author: …",
-// "# copyright: …" and "# source: …" fill those fields; 0 or -1.
+// "# copyright: …" and "# source: …" fill those fields. Names and text are
+// decoded from Shift_JIS, kerol's encoding, into UTF-8; bytes that are no
+// Shift_JIS character become U+FFFD with one warning. 0 or -1.
 int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages);
 
 // Why kerol's solver cannot take `puzzle` ("row 7 is empty"), or "" when it can.

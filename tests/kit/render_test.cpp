@@ -186,7 +186,8 @@ kit_test::RunResult run_chromium(const std::string& chromium, const std::string&
 
 struct BrowserCase {
   const char* name;
-  const char* puzzle;  // kerol clues
+  const char* puzzle;  // kerol clues, Shift_JIS
+  const char* title;   // its title in UTF-8
   int clue_columns;    // most clues in a row: the clue columns left of the grid
   int clue_rows;       // most clues in a column: the clue rows above it
   std::vector<std::pair<std::pair<int, int>, int>> cells;  // (x, y) -> expected RGB at the cell's centre
@@ -205,12 +206,15 @@ TEST(KitBrowser, PagesLookRight) {
   const std::string chromium = find_chromium();
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the continuous integration installs it";
   const BrowserCase cases[] = {
-      {"black_and_white", "# title: Arrow \xC3\xA9t\xC3\xA9\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n", 1, 1,
+      // 矢印 (arrow), and 旗 (flag) with 表, whose second byte is a backslash.
+      {"black_and_white", "# title: Arrow \x96\xEE\x88\xF3\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n",
+       "Arrow \xE7\x9F\xA2\xE5\x8D\xB0", 1, 1,
        {{{2, 0}, 0x000000}, {{0, 0}, 0xffffff}, {{0, 2}, 0x000000}, {{4, 2}, 0x000000}, {{2, 4}, 0x000000},
         {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}},
        {}},
-      {"colours", "# title: Flag \xE2\x98\x85\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
+      {"colours", "# title: Flag \x8A\xF8\x95\x5C\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
                   "r1 y2\nb2 y1\nb3\n/\n",
+       "Flag \xE6\x97\x97\xE8\xA1\xA8",
        4, 3,
        {{{0, 0}, 0xc00000}, {{3, 0}, 0x000080}, {{0, 1}, 0xffd700}, {{1, 1}, 0x000000}, {{2, 1}, 0xffd700},
         {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}},
@@ -230,8 +234,7 @@ TEST(KitBrowser, PagesLookRight) {
 
     // The browser took the page as UTF-8: the title comes back intact.
     const kit_test::RunResult dom = run_chromium(chromium, scratch, page, {"--dump-dom"});
-    const std::string title_line = std::string(c.puzzle).substr(9, std::string(c.puzzle).find('\n') - 9);
-    EXPECT_NE(dom.out.find("<h1>" + title_line + "</h1>"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << dom.out;
 
     const std::string shot = scratch + "/shot.png";
     const kit_test::RunResult drawn = run_chromium(chromium, scratch, page, {"--window-size=400,400", "--screenshot=" + shot});
