@@ -1,7 +1,8 @@
 // libFuzzer target for kerolkit's readers and writers: the first byte picks
 // the format, the rest is the file. A puzzle that reads must pass the model's
-// checks, every writer must either write it or refuse it, and the XML a
-// writer makes must read back to the same clues.
+// checks, every writer must either write it or refuse it, a kerol file
+// written must read back, and the XML a writer makes must read back to the
+// same clues.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kit::read_puzzle_bytes("in", bytes, options, puzzle, messages) != 0) return 0;
   if (kit::check_puzzle(puzzle, messages) != 0) std::abort();
   std::string out;
-  kit::write_kerol(puzzle, out, messages);
+  if (kit::write_kerol(puzzle, out, messages) == 0) {
+    kit::Puzzle kerol;
+    if (kit::read_kerol(out, kerol, messages) != 0) std::abort();
+  }
   kit::write_non(puzzle, out, messages);
   if (kit::write_xml(puzzle, out, messages) != 0) std::abort();
   kit::Puzzle back;

@@ -101,13 +101,24 @@ std::string kerol_colour_name(const Colour& colour) {
   return rgb_text(colour.rgb);
 }
 
+// A tab, newline, NUL or other control character would end or split a
+// color: entry.
+bool has_control_character(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 // A comment line: one line of Shift_JIS, short enough for kerol, cut on a
 // character boundary. `missing` receives the first character Shift_JIS has
 // no code for (written as '?'), "" when there is none.
 std::string comment(const std::string& text, std::string& missing) {
   std::string line = "# " + encode_shift_jis(text, missing);
+  // A newline or carriage return would end the comment early, a Ctrl-Z the
+  // whole file; no control character but tab is kept.
   for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
   }
   return shift_jis_prefix(line, KEROL_LINE_CHARS) + "\n";
 }
@@ -253,10 +264,11 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
                                     (shift_jis_available() ? "Shift_JIS has no code for '" + missing + "'"
                                                            : "the C library cannot encode Shift_JIS (code page 932)"));
     }
-    if (encoded.size() > static_cast<size_t>(KEROL_MAX_NAME) || encoded.find_first_of(" ,\t") != std::string::npos) {
+    if (encoded.size() > static_cast<size_t>(KEROL_MAX_NAME) || encoded.find_first_of(" ,") != std::string::npos ||
+        has_control_character(encoded)) {
       return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
                                     "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in "
-                                    "Shift_JIS, no blank or comma)");
+                                    "Shift_JIS, no blank, comma or control character)");
     }
     text += std::string("color: ") + letters[i] + "=" + encoded + "\n";
   }

@@ -110,7 +110,11 @@ TEST(KitShiftJis, NamesIntoKerolFormat) {
       {"thirty_bytes", {fifteen, "x", kit::NO_RGB}, "color: x=" + fifteen_sjis + "\n", ""},
       {"thirty_two_bytes", {sixteen, "x", kit::NO_RGB}, "",
        refused + sixteen + "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no "
-                           "blank or comma)\n"},
+                           "blank, comma or control character)\n"},
+      // A newline would make the rest of the name a clue line.
+      {"newline", {"a\nb", "x", kit::NO_RGB}, "",
+       refused + "a?b' has no RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank, "
+                 "comma or control character)\n"},
       {"latin_letter", {"caf\xC3\xA9", "x", kit::NO_RGB}, "",
        refused + "caf\xC3\xA9' has no RGB value and Shift_JIS has no code for '\xC3\xA9'\n"},
       // A byte of another encoding (a Latin-1 name) is no character at all.
@@ -160,6 +164,11 @@ TEST(KitShiftJis, Comments) {
   EXPECT_EQ(messages.text,
             "kerolkit: in: warning: the title has characters Shift_JIS has no code for, such as '\xC2\xA9'; kerol's "
             "format gets '?' for them\n");
+
+  // A Ctrl-Z would end kerol's input, a newline the comment.
+  puzzle.title = "a\x1A\nb\tc";
+  ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
+  EXPECT_EQ(out, "# title: a  b\tc\n1\n:\n1\n/\n");
 
   // "# title: " and 144 of 200 two-byte characters make 297 bytes; the
   // 145th would pass kerol's 298.

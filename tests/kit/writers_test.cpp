@@ -240,7 +240,7 @@ std::vector<RefusalCase> refusal_cases() {
   kit::Puzzle long_name = picture({"x#"}, {{"a-colour-name-of-thirty-one-chr", "x", kit::NO_RGB}});
   cases.push_back({"name_kerol_would_cut", long_name, "kerol",
                    "kerolkit: in: cannot write kerol's format: the colour name 'a-colour-name-of-thirty-one-chr' has no "
-                   "RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank or comma)\n"});
+                   "RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank, comma or control character)\n"});
   std::string alternating;
   for (int i = 0; i < 60; ++i) alternating += "#r";
   cases.push_back({"clue_line_too_long", picture({alternating, std::string(120, '#')}, {{"red", "r", 0xff0000}}),
