@@ -183,6 +183,21 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
   const int width = right - left;
   const int height = bottom - top;
+  // Clues that need a cropped line have no solution, and kerol's format
+  // cannot say so.
+  auto fits = [&](const std::vector<Line>& lines, int from, int to, int length, bool is_row) {
+    for (int i = from; i < to; ++i) {
+      const int64_t need = minimum_length(lines[static_cast<size_t>(i)]);
+      if (need > length) {
+        return error(messages, 0, "cannot write kerol's format: the clues of " + line_name(is_row, i) + " need " +
+                                      std::to_string(need) + " cells, and " + std::to_string(length) +
+                                      " remain without the empty border " + (is_row ? "columns" : "rows") +
+                                      " (the clues have no solution)");
+      }
+    }
+    return 0;
+  };
+  if (fits(puzzle.rows, top, bottom, width, true) < 0 || fits(puzzle.columns, left, right, height, false) < 0) return -1;
   if (height > KEROL_MAX_LINES) {
     return error(messages, 0, "cannot write kerol's format: " + std::to_string(height) + " rows (at most 300)");
   }

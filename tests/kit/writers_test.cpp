@@ -225,6 +225,14 @@ std::vector<RefusalCase> refusal_cases() {
                    "kerolkit: in: cannot write kerol's format: row 2 is empty\n"});
   cases.push_back({"inner_empty_column", picture({"#.#"}), "kerol",
                    "kerolkit: in: cannot write kerol's format: column 2 is empty\n"});
+  // Row 1 needs three cells, but column 3 has no clue.
+  kit::Puzzle needs_cropped = picture({"#.#", "##."});
+  needs_cropped.columns = {{kit::Run{1, 2}}, {kit::Run{1, 1}}, {}};
+  needs_cropped.rows = {{kit::Run{1, 1}, kit::Run{1, 1}}, {kit::Run{1, 1}}};
+  needs_cropped.solution.clear();
+  cases.push_back({"clues_need_a_cropped_column", needs_cropped, "kerol",
+                   "kerolkit: in: cannot write kerol's format: the clues of row 1 need 3 cells, and 2 remain without "
+                   "the empty border columns (the clues have no solution)\n"});
   cases.push_back({"empty_picture", picture({".."}), "kerol", "kerolkit: in: cannot write kerol's format: the picture is empty\n"});
   cases.push_back({"too_many_rows", picture(std::vector<std::string>(301, "#")), "kerol",
                    "kerolkit: in: cannot write kerol's format: 301 rows (at most 300)\n"});
