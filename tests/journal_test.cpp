@@ -1,6 +1,8 @@
 // The change journal: what a push records and what an undo of one depth
 // takes back (cells, known_cells, every neighbour count including the
-// border entries), checked against neighbour counts computed from scratch.
+// border entries, the line hashes), checked against neighbour counts and
+// hashes computed from scratch; and undos that copy back a saved grid
+// leaving exactly what undos from the journal leave.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@ void set_and_push(TestGrid& grid, int x, int y, int8_t value) {
 struct Snapshot {
   std::vector<int8_t> cells;
   std::vector<uint8_t> neighbours;
+  std::vector<uint64_t> hashes;
   int32_t known_cells;
   int32_t top;
   std::vector<int32_t> counts;
@@ -37,6 +40,7 @@ struct Snapshot {
   explicit Snapshot(const TestGrid& grid)
       : cells(grid.cells()),
         neighbours(grid.neighbour_counts()),
+        hashes(grid.state.line_hashes, grid.state.line_hashes + grid.line_count()),
         known_cells(grid.state.known_cells),
         top(grid.state.journal.journal_top),
         counts(std::begin(grid.state.journal.journal_counts), std::end(grid.state.journal.journal_counts)) {}
@@ -172,6 +176,61 @@ TEST_F(JournalTest, NestedDepthsUndoOnlyTheirOwnBlock) {
   journal_undo_level(grid.state);
   EXPECT_EQ(Snapshot(grid), start);
   expect_consistent(grid);
+}
+
+// Saves the grid at the current depth, choosing to copy it or not: the
+// choice is made from the undo counts, which are set here to force it.
+void save_forced(TestGrid& grid, bool copy) {
+  grid.state.trial_grid_starts = 0;
+  grid.state.undo_count = 0;
+  grid.state.undone_cells = copy ? INT64_C(1) << 40 : 0;
+  save_trial_grid(grid.state);
+  ASSERT_EQ((grid.state.trial_grid_saved >> grid.state.current_level & 1) != 0, copy);
+}
+
+TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
+  // Three nested depths, each copying its grid or not, in every
+  // combination; the same cells set and undone on a grid without copies.
+  for (int choice = 0; choice < 8; ++choice) {
+    SCOPED_TRACE("copies at depths " + std::to_string(choice & 1) + std::to_string(choice >> 1 & 1) +
+                 std::to_string(choice >> 2 & 1));
+    const std::vector<std::string> rows = {"1", "2", "1", "1"};
+    const std::vector<std::string> columns = {"1", "1", "2", "1", "1"};
+    const std::vector<std::string> known = {"?????", "??r??", "?????", "#????"};
+    TestGrid copies(rows, columns, known);
+    TestGrid plain(rows, columns, known);
+    copies.attach_journal();
+    attach(plain);
+    ASSERT_NE(copies.state.trial_grids, nullptr);
+    ASSERT_EQ(plain.state.trial_grids, nullptr);
+    const int8_t r = kerol_test::cell_code('r');
+    const struct {
+      int x, y;
+      int8_t value;
+    } sets[3][3] = {{{0, 0, CELL_BLACK}, {4, 3, CELL_BLANK}, {2, 2, r}},
+                    {{1, 1, CELL_BLACK}, {4, 0, CELL_BLANK}, {0, 2, CELL_BLANK}},
+                    {{3, 1, r}, {3, 3, CELL_BLANK}, {1, 3, CELL_BLACK}}};
+    std::vector<Snapshot> before;
+    for (int depth = 1; depth <= 3; ++depth) {
+      before.push_back(Snapshot(plain));
+      for (TestGrid* grid : {&copies, &plain}) {
+        grid->state.current_level = depth;
+        if (grid == &copies) save_forced(copies, (choice >> (depth - 1) & 1) != 0);
+        // The trial cell is counted before the save and set after it.
+        for (const auto& set : sets[depth - 1]) set_and_push(*grid, set.x, set.y, set.value);
+      }
+      EXPECT_EQ(Snapshot(copies), Snapshot(plain));
+    }
+    for (int depth = 3; depth >= 1; --depth) {
+      for (TestGrid* grid : {&copies, &plain}) {
+        grid->state.current_level = depth;
+        journal_undo_level(grid->state);
+      }
+      EXPECT_EQ(Snapshot(plain), before[static_cast<size_t>(depth - 1)]) << "depth " << depth;
+      EXPECT_EQ(Snapshot(copies), Snapshot(plain)) << "depth " << depth;
+      expect_consistent(copies);
+    }
+  }
 }
 
 TEST_F(JournalTest, DepthZeroDeductionsAreNotRecorded) {

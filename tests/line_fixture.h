@@ -205,6 +205,9 @@ class TestGrid {
     sync_pending_lines(state, line_count());
   }
 
+  // Attaches the journal's stack and the trial grid copies as a run does.
+  void attach_journal() { grids_.attach_journal(state); }
+
   SolveState state{};
 
  private:

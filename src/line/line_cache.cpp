@@ -173,11 +173,15 @@ std::atomic<size_t> reserve_limit{0};
 // figure smaller.
 std::atomic<size_t> next_counter_stripe{0};
 
-// The counters the calling thread bumps.
+// The counters the calling thread bumps: its stripe is picked at its first
+// count (0 means not picked yet), without a guarded initialisation at every
+// call.
+constinit thread_local size_t counter_stripe = 0;
 LineCache::Counters& counters_of(LineCache& cache) {
-  thread_local const size_t stripe =
-      next_counter_stripe.fetch_add(1, std::memory_order_relaxed) % LineCache::COUNTER_STRIPES;
-  return cache.counters[stripe];
+  if (counter_stripe == 0) {
+    counter_stripe = 1 + next_counter_stripe.fetch_add(1, std::memory_order_relaxed) % LineCache::COUNTER_STRIPES;
+  }
+  return cache.counters[counter_stripe - 1];
 }
 
 void count(uint64_t& counter) {
@@ -568,7 +572,8 @@ void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
-  count(counters_of(cache).lookups);
+  LineCache::Counters& counters = counters_of(cache);
+  count(counters.lookups);
   const int words = (length + 7) / 8;
   if (words > NEAR_WORDS) {
     if (!find_far(cache, position, cells, length, hash, outcome)) return false;
@@ -589,7 +594,7 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
     }
     if (!found) return false;
   }
-  count(counters_of(cache).hits);
+  count(counters.hits);
   return true;
 }
 

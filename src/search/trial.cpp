@@ -172,6 +172,7 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
 
   ++state.known_cells;
   add_to_neighbours(state, x, y, +1);
+  save_trial_grid(state);
 
   int8_t candidates[CANDIDATE_SLOTS];
   const int count = candidate_colors(table[row_slot], table[column_slot], candidates);

@@ -27,12 +27,13 @@ constexpr int32_t WINDOW_PER_THREAD = 2;
 constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
 
 // Memory of one private trial state of a solve like `state`: the grid, its
-// mirror, the neighbour counts, the journal's cell list and the gap arrays.
+// mirror, the neighbour counts, the journal's cell list, the gap arrays and
+// the trial grid copies.
 size_t context_bytes(const SolveState& state) {
   const size_t cells = static_cast<size_t>(state.total_cells);
   const size_t bordered = static_cast<size_t>((state.width + 2) * (state.height + 2));
   return sizeof(SolveState) + 2 * (cells + 8) + bordered + cells * sizeof(int32_t) +
-         LINE_TABLE_SIZE * sizeof(LineGaps);
+         LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 
@@ -102,7 +103,6 @@ bool trial_cancelled(const TrialTicket& ticket) {
 struct TrialContext {
   SolveState state{};
   SolveGrids grids;
-  std::vector<int32_t> journal_cells;
   uint64_t job_id = 0;  // the scan whose grid it holds, when `clean`
   bool clean = false;
 };
@@ -189,8 +189,7 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
     created->grids.attach(state);
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
-    created->journal_cells.assign(static_cast<size_t>(state.total_cells), 0);
-    state.journal.journal_cells = created->journal_cells.data();
+    created->grids.attach_journal(state);
     state.memo = slot.memo;
     state.search = &slot.search;
     state.pool = &pool;

@@ -7,14 +7,15 @@ void SolveGrids::attach(SolveState& state) {
   const int width = state.width;
   const int height = state.height;
   // Eight bytes beyond the last cell let the line solver read whole words.
-  cells_.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
-  column_cells_.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
-  neighbour_counts_.assign(static_cast<size_t>((width + 2) * (height + 2)), 0);
+  // Every byte starts at 0: CELL_UNKNOWN, and no counts.
+  const GridBlock block = grid_block(state);
+  grid_block_.assign(block.bytes / 8, 0);
+  auto* base = reinterpret_cast<uint8_t*>(grid_block_.data());
   line_gaps_.assign(static_cast<size_t>(width + height), LineGaps{});
-  state.cells = cells_.data();
-  state.neighbour_counts = neighbour_counts_.data();
+  state.cells = reinterpret_cast<int8_t*>(base);
+  state.neighbour_counts = base + block.neighbours_at;
   state.line_gaps = line_gaps_.data();
-  attach_grid_mirror(state, column_cells_.data());
+  attach_grid_mirror(state, reinterpret_cast<int8_t*>(base + block.mirror_at));
   std::fill(std::begin(state.line_hashes), std::end(state.line_hashes), uint64_t{0});
   // Every side on the picture's edge counts as a known neighbour: the top
   // row, the bottom row, the left column, the right column, in that order.
@@ -28,6 +29,14 @@ void SolveGrids::attach(SolveState& state) {
 void SolveGrids::attach_journal(SolveState& state) {
   journal_cells_.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
   state.journal.journal_cells = journal_cells_.data();
+  // The copies take the grid block whole, mirror included.
+  const bool whole_block = state.column_cells != nullptr && !grid_block_.empty() &&
+                           state.cells == reinterpret_cast<int8_t*>(grid_block_.data());
+  const size_t bytes = whole_block ? trial_grid_size(state) : 0;
+  trial_grids_.assign(bytes / 8 * (MAX_LEVEL + 1), 0);
+  state.trial_grids = bytes != 0 ? reinterpret_cast<uint8_t*>(trial_grids_.data()) : nullptr;
+  state.trial_grid_bytes = bytes;
+  state.trial_grid_saved = 0;
 }
 
 void SolveGrids::detach(SolveState& state) {
@@ -36,4 +45,7 @@ void SolveGrids::detach(SolveState& state) {
   state.neighbour_counts = nullptr;
   state.line_gaps = nullptr;
   state.journal.journal_cells = nullptr;
+  state.trial_grids = nullptr;
+  state.trial_grid_bytes = 0;
+  state.trial_grid_saved = 0;
 }

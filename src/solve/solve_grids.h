@@ -13,16 +13,16 @@ class SolveGrids {
   // (every side on the picture's edge counts as known) and the gap arrays,
   // and attaches them to `state`, whose layout must be set.
   void attach(SolveState& state);
-  // Creates the journal's stack for the cells still open; a trial can push
-  // each of them at most once.
+  // Creates the journal's stack for the cells still open (a trial can push
+  // each of them at most once) and, on a picture small enough (see
+  // TRIAL_GRID_LIMIT), the trial grid copies; needs the grids attached.
   void attach_journal(SolveState& state);
   // Detaches every grid from `state` (the counters stay).
   static void detach(SolveState& state);
 
  private:
-  std::vector<int8_t> cells_;
-  std::vector<int8_t> column_cells_;
-  std::vector<uint8_t> neighbour_counts_;
+  std::vector<uint64_t> grid_block_;  // cells, mirror, neighbour counts (see GridBlock)
   std::vector<LineGaps> line_gaps_;
   std::vector<int32_t> journal_cells_;
+  std::vector<uint64_t> trial_grids_;
 };

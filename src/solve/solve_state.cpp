@@ -39,16 +39,62 @@ void rehash_lines(SolveState& state) {
   }
 }
 
+GridBlock grid_block(const PuzzleLayout& layout) {
+  const size_t cells = (static_cast<size_t>(layout.total_cells) + 8 + 7) & ~size_t{7};
+  const size_t neighbours = static_cast<size_t>((layout.width + 2) * (layout.height + 2));
+  return GridBlock{cells, 2 * cells, (2 * cells + neighbours + 7) & ~size_t{7}};
+}
+
+namespace {
+
+// A trial grid copy: the grid block, the line hashes, known_cells.
+size_t hash_bytes(const PuzzleLayout& layout) {
+  return static_cast<size_t>(layout.width + layout.height) * sizeof(uint64_t);
+}
+
+}  // namespace
+
+size_t trial_grid_size(const PuzzleLayout& layout) {
+  const size_t total = grid_block(layout).bytes + hash_bytes(layout) + 8;
+  return total <= TRIAL_GRID_LIMIT ? total : 0;
+}
+
+void copy_trial_grid(SolveState& state) {
+  const size_t block = grid_block(state).bytes;
+  const size_t hashes = hash_bytes(state);
+  uint8_t* saved = state.trial_grids + static_cast<size_t>(state.current_level) * state.trial_grid_bytes;
+  std::memcpy(saved, state.cells, block);
+  std::memcpy(saved + block, state.line_hashes, hashes);
+  std::memcpy(saved + block + hashes, &state.known_cells, sizeof state.known_cells);
+  state.trial_grid_saved |= uint32_t{1} << state.current_level;
+}
+
 void journal_undo_level(SolveState& state) {
   int32_t& count = state.journal.journal_counts[state.current_level];
-  while (count != 0) {
-    const int32_t cell = state.journal.journal_cells[--state.journal.journal_top];
+  ++state.undo_count;
+  state.undone_cells += count;
+  if ((state.trial_grid_saved >> state.current_level & 1) != 0) {
+    const size_t block = grid_block(state).bytes;
+    const size_t hashes = hash_bytes(state);
+    const uint8_t* saved = state.trial_grids + static_cast<size_t>(state.current_level) * state.trial_grid_bytes;
+    std::memcpy(state.cells, saved, block);
+    std::memcpy(state.line_hashes, saved + block, hashes);
+    std::memcpy(&state.known_cells, saved + block + hashes, sizeof state.known_cells);
+    state.journal.journal_top -= count;
+    count = 0;
+    return;
+  }
+  // Each cell was set once since, so the order of taking them back is free.
+  const int32_t* cells = state.journal.journal_cells + state.journal.journal_top - count;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const int32_t cell = cells[i];
     const int y = cell_row(state, cell);
     const int x = cell - y * state.width;
     write_cell_in_lines(state, cell, x, y, state.line_slot[y], state.line_slot[state.height + x], state.cells[cell],
                         CELL_UNKNOWN);
-    --state.known_cells;
     add_to_neighbours(state, x, y, -1);
-    --count;
   }
+  state.known_cells -= count;
+  state.journal.journal_top -= count;
+  count = 0;
 }

@@ -34,6 +34,15 @@ struct ChangeJournal {
   int32_t journal_counts[MAX_LEVEL + 1];   // entries pushed at depth 1..9 ([0] unused)
 };
 
+// On a small picture a trial's cells may be taken back by copying back the
+// grid as it stood when the trial began (cells, mirror, neighbour counts,
+// line hashes and known_cells): a few hundred bytes, cheaper than taking
+// back the cells one by one where trials set more than a handful. Which way
+// is cheaper depends on the puzzle, so each trial chooses from the undos
+// taken so far (see save_trial_grid). The journal is kept either way, and
+// both ways leave the same state.
+constexpr size_t TRIAL_GRID_LIMIT = 8192;  // largest copy, in bytes
+
 // Bit p of a pending set is on when table position p is LINE_PENDING.
 constexpr int PENDING_WORDS = (LINE_TABLE_SIZE + 63) / 64;
 
@@ -101,6 +110,16 @@ struct SolveState : PuzzleLayout {
   int32_t current_level;
   int32_t level_limit;
   ChangeJournal journal;
+  // MAX_LEVEL + 1 copies of trial_grid_bytes bytes each, the copy of depth d
+  // at d * trial_grid_bytes (see save_trial_grid); nullptr when the picture
+  // is too large for copies or none were attached.
+  uint8_t* trial_grids;
+  size_t trial_grid_bytes;
+  uint32_t trial_grid_saved;    // bit d: the undo of depth d copies back its copy
+  // Counts behind the choice between copying back and the journal.
+  int64_t trial_grid_starts;    // trials that chose (see save_trial_grid)
+  int64_t undo_count;           // undos taken
+  int64_t undone_cells;         // cells the undos took back
   // The hash of every line's cells (see LINE_HASH_KEYS) by table position,
   // kept by write_cell and the journal's undo.
   uint64_t line_hashes[LINE_TABLE_SIZE];
@@ -202,6 +221,38 @@ inline void journal_push(SolveState& state, int32_t cell) {
   ++state.journal.journal_counts[state.current_level];
 }
 
-// Clears every cell recorded at current_level, restoring known_cells and the
-// neighbour counts around each.
+// Clears every cell recorded at current_level, restoring known_cells, the
+// neighbour counts around each and the line hashes. With trial grids
+// attached, the grid saved at this depth by save_trial_grid is copied back
+// instead, which must be the state the cells recorded since were set on.
 void journal_undo_level(SolveState& state);
+
+// Where SolveGrids places a picture's grids, in one block: the cells (with
+// their 8 readable bytes), the mirror (likewise) and the neighbour counts,
+// each at a multiple of 8 bytes, so that a trial grid copy is one copy of
+// the block and one of the line hashes.
+struct GridBlock {
+  size_t mirror_at;
+  size_t neighbours_at;
+  size_t bytes;  // the whole block, a multiple of 8
+};
+GridBlock grid_block(const PuzzleLayout& layout);
+
+// Bytes of one trial grid copy of a picture of this size (a multiple of 8),
+// 0 when it is larger than TRIAL_GRID_LIMIT.
+size_t trial_grid_size(const PuzzleLayout& layout);
+// Called as a trial at current_level begins: saves the grid for the undos
+// of this trial when copying it back is cheaper, by the undos so far, than
+// taking back their cells one by one (nothing without trial grids).
+void copy_trial_grid(SolveState& state);
+inline void save_trial_grid(SolveState& state) {
+  if (state.trial_grids == nullptr) return;
+  state.trial_grid_saved &= ~(uint32_t{1} << state.current_level);
+  // Rough costs in instructions: a cell taken back from the journal, and a
+  // copy made or copied back (each trial makes one; each undo copies back).
+  constexpr int64_t CELL_UNDO_COST = 24;
+  const int64_t copy_cost = 20 + static_cast<int64_t>(state.trial_grid_bytes / 16);
+  const bool copy = state.undone_cells * CELL_UNDO_COST > (state.trial_grid_starts + state.undo_count) * copy_cost;
+  ++state.trial_grid_starts;
+  if (copy) copy_trial_grid(state);
+}
