@@ -19,7 +19,10 @@ namespace {
 // Trials of one scan that may be under way ahead of the first one not yet
 // committed, at most, per thread. Every trial run past the winner is thrown
 // away, so the window of a scan is two more than the trials that scans at
-// its depth have taken per winner so far, within this bound.
+// its depth have taken per winner so far, or than the scan itself has
+// committed (the first scans of a pass have nothing to go by, and a scan
+// whose winner comes late should not wait for its trials a few at a time),
+// within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 
 // Address space a pool thread takes besides its trial states: its stack
@@ -80,10 +83,11 @@ struct ScanJob {
   uint64_t id = 0;
   int32_t depth = 0;
   int32_t count = 0;
-  int32_t window = 0;
+  int32_t window = 0;  // trials ahead of the first uncommitted one, at least
+  int32_t widest = 0;  // ... and at most
   std::vector<int32_t> cells;      // the candidates' cells, in list order
   std::vector<int32_t> positions;  // their list positions
-  std::unique_ptr<TaskResult[]> results;  // by index % window
+  std::unique_ptr<TaskResult[]> results;  // by index % widest
   // Each on a cache line of its own: `cancel_from` is read at every trial and
   // colour of every thread, `next` is written at every claim.
   alignas(64) std::atomic<int32_t> next{0};
@@ -136,12 +140,12 @@ struct TrialPool::Impl {
   std::atomic<int64_t> committed_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
   std::atomic<int64_t> winners_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
 
+  int32_t widest_window() const { return WINDOW_PER_THREAD * thread_count; }
   int32_t window_for(int limit, int depth) const {
     const int64_t trials = committed_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t winners = winners_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t run = (trials + 1) / (winners + 1);  // trials per winner, rounded down
-    const int64_t widest = int64_t{WINDOW_PER_THREAD} * thread_count;
-    return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest));
+    return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest_window()));
   }
 
   void start(const SolveState& state);
@@ -157,9 +161,15 @@ struct TrialPool::Impl {
 
 namespace {
 
+// Trials of the job from this one on may not be started yet.
+int32_t claim_bound(const ScanJob& job) {
+  const int32_t committed = job.committed.load(std::memory_order_acquire);
+  return committed + std::min(job.widest, std::max(job.window, committed + 2));
+}
+
 bool claimable(const ScanJob& job) {
   const int32_t next = job.next.load(std::memory_order_relaxed);
-  return next < job.count && next < job.committed.load(std::memory_order_acquire) + job.window &&
+  return next < job.count && next < claim_bound(job) &&
          job.cancel_from.load(std::memory_order_relaxed) == NOT_CANCELLED;
 }
 
@@ -167,7 +177,7 @@ bool claimable(const ScanJob& job) {
 int32_t claim(ScanJob& job) {
   int32_t k = job.next.load(std::memory_order_relaxed);
   for (;;) {
-    if (k >= job.count || k >= job.committed.load(std::memory_order_acquire) + job.window ||
+    if (k >= job.count || k >= claim_bound(job) ||
         job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) {
       return -1;
     }
@@ -228,7 +238,7 @@ void take_grid(TrialContext& context, const ScanJob& job) {
 }
 
 void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& job, int32_t k) {
-  TaskResult& result = job.results[static_cast<size_t>(k % job.window)];
+  TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
   int8_t outcome = TASK_UNDECIDED;
   TrialContext* context = nullptr;
   try {
@@ -493,7 +503,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.depth = state.current_level;
     job.count = static_cast<int32_t>(job.cells.size());
     job.window = pool.window_for(state.level_limit, state.current_level);
-    job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.window));
+    job.widest = pool.widest_window();
+    job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
     pool.open(job);
   } catch (const std::bad_alloc&) {
     // Nothing of the scan has run yet: it runs on one thread instead.
@@ -503,7 +514,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
 
   const int depth = state.current_level;
   for (int32_t k = 0; k < job.count; ++k) {
-    TaskResult& result = job.results[static_cast<size_t>(k % job.window)];
+    TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
     Backoff backoff;
     while (result.ready.load(std::memory_order_acquire) == 0) {
       if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
