@@ -233,6 +233,40 @@ TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
   }
 }
 
+// The packed keys are taken only where every line has at most 32 cells and
+// every clue colour a code up to 3; the hashes are then the lines packed.
+TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
+  struct KeyCase {
+    const char* name;
+    int width, height;
+    const char* colour_clue;  // the first row's clue
+    bool packed;
+  };
+  const KeyCase cases[] = {
+      {"32 x 3 black", 32, 3, "1", true},     {"33 x 3 black", 33, 3, "1", false},
+      {"3 x 32 black", 3, 32, "1", true},     {"3 x 33 black", 3, 33, "1", false},
+      {"4 x 3 colour A", 4, 3, "A1", true},   {"4 x 3 colour B", 4, 3, "B1", false},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rows(static_cast<size_t>(c.height), "1");
+    rows[0] = c.colour_clue;
+    const std::vector<std::string> columns(static_cast<size_t>(c.width), "1");
+    TestGrid grid(rows, columns);
+    grid.set(1, 0, CELL_BLANK);
+    choose_line_keys(grid.state, grid.table());
+    EXPECT_EQ(grid.state.packed_lines, c.packed);
+    grid.set(0, 0, CELL_BLACK);
+    grid.set(c.width - 1, 2, static_cast<int8_t>(3));
+    EXPECT_EQ(grid.derived_fault(), "");
+    if (c.packed) {
+      const uint64_t row0 = uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << 2;
+      EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_ROW, 0)], row0);
+      EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_COLUMN, c.width - 1)], uint64_t{3} << 4);
+    }
+  }
+}
+
 TEST_F(JournalTest, DepthZeroDeductionsAreNotRecorded) {
   TestGrid grid({"3", "1", "1"}, {"1", "1", "1"});
   attach(grid);

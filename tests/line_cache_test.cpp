@@ -81,6 +81,13 @@ struct ReserveLimit {
   ~ReserveLimit() { line_cache_set_reserve_limit(0); }
 };
 
+void expect_counts(const LineCache& memo, uint64_t stores, uint64_t hits, uint64_t lookups) {
+  const LineCacheStats stats = line_cache_stats(memo);
+  EXPECT_EQ(stats.stores, stores);
+  EXPECT_EQ(stats.hits, hits);
+  EXPECT_EQ(stats.lookups, lookups);
+}
+
 constexpr int LENGTHS[] = {1, 8, 9, LINE_CACHE_NEAR_LENGTH, LINE_CACHE_NEAR_LENGTH + 1, 120, MAX_LINES};
 
 TEST(LineCache, FindsExactlyWhatWasStored) {
@@ -107,10 +114,7 @@ TEST(LineCache, FindsExactlyWhatWasStored) {
     std::fill(padded.bytes.begin() + length, padded.bytes.end(), int8_t{5});
     ASSERT_TRUE(line_cache_find(*memo, c.position, padded.data(), length, c.hash(), &found));
     EXPECT_TRUE(c.matches(found));
-    const LineCacheStats stats = line_cache_stats(*memo);
-    EXPECT_EQ(stats.stores, 1u);
-    EXPECT_EQ(stats.hits, 2u);
-    EXPECT_EQ(stats.lookups, 6u);
+    expect_counts(*memo, 1, 2, 6);
   }
 }
 
@@ -180,6 +184,74 @@ TEST(LineCache, WithoutRoomStoresNothing) {
   EXPECT_EQ(stats.skipped_stores, std::size(LENGTHS));
 }
 
+// Packed lines: key number `i` and its outcome, as two packed words of
+// `length` cells (2 bits each, codes 0 to 3); the outcome sets some of the
+// key's unknown cells.
+struct PackedCase {
+  int position;
+  uint64_t before = 0;
+  uint64_t after = 0;
+  int8_t result;
+  int8_t status;
+  PackedCase(uint32_t i, int length) : position(static_cast<int>(i % LINE_TABLE_SIZE)) {
+    std::mt19937 rng(i);
+    for (int p = 0; p < length; ++p) {
+      const uint64_t code = rng() % 4;
+      before |= code << (2 * p);
+      after |= (code == 0 && rng() % 3 == 0 ? 1 + rng() % 3 : code) << (2 * p);
+    }
+    result = static_cast<int8_t>(-static_cast<int>(i % 4));
+    status = static_cast<int8_t>(i % 4);
+  }
+  void store(LineCache& memo) const { line_cache_store_packed(memo, position, before, after, result, status); }
+  bool matches(const PackedOutcome& found) const {
+    return found.after == after && found.result == result && found.status == status;
+  }
+};
+
+TEST(LineCache, PackedLinesFindExactlyWhatWasStored) {
+  const LineCachePtr memo = make_line_cache();
+  PackedOutcome found;
+  // Nothing stored: not even the all-unknown line of position 0, which an
+  // unwritten slot would look like.
+  EXPECT_FALSE(line_cache_find_packed(*memo, 0, 0, &found));
+  const PackedCase c(7, 32);
+  c.store(*memo);
+  EXPECT_FALSE(line_cache_find_packed(*memo, 0, 0, &found));
+  ASSERT_TRUE(line_cache_find_packed(*memo, c.position, c.before, &found));
+  EXPECT_TRUE(c.matches(found));
+  EXPECT_FALSE(line_cache_find_packed(*memo, c.position, c.before ^ 1, &found));
+  EXPECT_FALSE(line_cache_find_packed(*memo, c.position + 1, c.before, &found));
+  const PackedCase empty_line(LINE_TABLE_SIZE, 0);  // position 0, all unknown
+  ASSERT_EQ(empty_line.position, 0);
+  empty_line.store(*memo);
+  ASSERT_TRUE(line_cache_find_packed(*memo, 0, 0, &found));
+  EXPECT_TRUE(empty_line.matches(found));
+  expect_counts(*memo, 2, 2, 6);
+}
+
+TEST(LineCache, PackedLinesReplaceOldOutcomesWithinTheReserve) {
+  const ReserveLimit limit(size_t{512} << 10);
+  const LineCachePtr memo = make_line_cache();
+  constexpr uint32_t COUNT = 40000;
+  // Lines of 32 cells, so that no two keys are alike.
+  for (uint32_t i = 0; i < COUNT; ++i) PackedCase(i, 32).store(*memo);
+  int found_count = 0;
+  for (uint32_t i = 0; i < COUNT; ++i) {
+    const PackedCase c(i, 32);
+    PackedOutcome found;
+    if (line_cache_find_packed(*memo, c.position, c.before, &found)) {
+      ASSERT_TRUE(c.matches(found)) << i;
+      ++found_count;
+    }
+  }
+  EXPECT_GT(found_count, 0);
+  EXPECT_LT(found_count, static_cast<int>(COUNT));
+  const LineCacheStats stats = line_cache_stats(*memo);
+  EXPECT_LE(stats.reserved, size_t{512} << 10);
+  EXPECT_LE(stats.bytes, stats.reserved);
+}
+
 // Threads looking up and storing the same keys on one small memo, so that
 // slots are replaced under readers all the time: a lookup either misses or
 // finds the exact outcome of its key.
@@ -195,6 +267,17 @@ TEST(LineCache, ThreadsShareOneMemo) {
     std::mt19937 rng(seed);
     for (uint32_t round = 0; round < ROUNDS; ++round) {
       const auto i = static_cast<uint32_t>(rng() % KEYS);
+      if (i % 3 == 0) {
+        const PackedCase c(i, 32);
+        PackedOutcome found;
+        if (line_cache_find_packed(*memo, c.position, c.before, &found)) {
+          hits.fetch_add(1, std::memory_order_relaxed);
+          if (!c.matches(found)) wrong.fetch_add(1, std::memory_order_relaxed);
+        } else {
+          c.store(*memo);
+        }
+        continue;
+      }
       const Case c(i, i % 2 == 0 ? 24 : 150);
       StoredOutcome found;
       if (line_cache_find(*memo, c.position, c.before.data(), c.before.length, c.hash(), &found)) {

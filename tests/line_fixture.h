@@ -104,13 +104,13 @@ inline std::string derived_fault(const SolveState& state) {
   std::vector<int8_t> line(static_cast<size_t>(std::max(state.width, state.height)));
   for (int y = 0; y < state.height; ++y) {
     for (int x = 0; x < state.width; ++x) line[static_cast<size_t>(x)] = state.cells[x + y * state.width];
-    if (state.line_hashes[state.line_slot[y]] != line_hash_of_cells(line.data(), state.width)) {
+    if (state.line_hashes[state.line_slot[y]] != line_hash_of_cells(state.line_keys, line.data(), state.width)) {
       return "hash of row " + std::to_string(y) + " is stale";
     }
   }
   for (int x = 0; x < state.width; ++x) {
     for (int y = 0; y < state.height; ++y) line[static_cast<size_t>(y)] = state.cells[x + y * state.width];
-    if (state.line_hashes[state.line_slot[state.height + x]] != line_hash_of_cells(line.data(), state.height)) {
+    if (state.line_hashes[state.line_slot[state.height + x]] != line_hash_of_cells(state.line_keys, line.data(), state.height)) {
       return "hash of column " + std::to_string(x) + " is stale";
     }
   }

@@ -19,10 +19,11 @@ using kerol_test::TestGrid;
 
 // One line (row 1 or column 1 of an embedded grid) on two grids built alike:
 // `memo` deduces through a line memo, `plain` without one. Both deduce at
-// depth 1, as inside a trial, where the memo is used.
+// depth 1, as inside a trial, where the memo is used. `packed`: both take
+// the packed line keys where the picture allows them, as a run does.
 class MemoPair {
  public:
-  MemoPair(int8_t orientation, const std::string& clues, int length, LineCache& cache)
+  MemoPair(int8_t orientation, const std::string& clues, int length, LineCache& cache, bool packed = false)
       : orientation_(orientation),
         memo_(TestGrid::embedded(orientation, clues, std::string(static_cast<size_t>(length), '?'))),
         plain_(TestGrid::embedded(orientation, clues, std::string(static_cast<size_t>(length), '?'))) {
@@ -30,9 +31,11 @@ class MemoPair {
       std::vector<int32_t>& stack = grid == &memo_ ? memo_stack_ : plain_stack_;
       stack.assign(static_cast<size_t>(grid->state.total_cells), 0);
       grid->state.journal.journal_cells = stack.data();
+      if (packed) choose_line_keys(grid->state, grid->table());
     }
     memo_.state.memo = &cache;
   }
+  bool packed() const { return memo_.state.packed_lines; }
 
   // Makes the cells of `known` ('?' for unknown) the permanent cells of the
   // line on both grids, as depth-0 work would leave them.
@@ -120,11 +123,14 @@ std::string pattern(int length, int first, int second, int variant) {
 TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
   reset_run_state();
 
-  // Short lines: the outcome fits a near-table entry.
+  // Short lines: the outcome fits a near-table entry, or an entry of the
+  // packed table when the lines are packed (codes up to 3: 'A' is 3).
+  for (const bool packed : {false, true}) {
   for (const int8_t orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
-    SCOPED_TRACE(orientation == ORIENT_ROW ? "short row" : "short column");
+    SCOPED_TRACE(std::string(orientation == ORIENT_ROW ? "short row" : "short column") + (packed ? ", packed" : ""));
     const LineCachePtr cache = make_line_cache();
-    MemoPair pair(orientation, "2 r3 1", 20, *cache);
+    MemoPair pair(orientation, packed ? "2 A3 1" : "2 r3 1", 20, *cache, packed);
+    ASSERT_EQ(pair.packed(), packed);
     std::set<std::string> states;
     for (int variant = 0; variant < 3; ++variant) {
       for (int first = 0; first < 20; ++first) {
@@ -139,6 +145,7 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
     }
     EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
     EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
+  }
   }
 
   // A column of 300 cells: its outcomes go to the far log, which is given a

@@ -99,9 +99,10 @@ void load(const std::string& text, Loaded& p) {
   ASSERT_EQ(prepare_lines(line_table, s), 0);
   order_lines(line_table, s);
   // The grids as a run creates them: padded cells, the column mirror, the
-  // neighbour counts with the picture's edge, the gap arrays, and a journal
-  // with room for every cell.
+  // neighbour counts with the picture's edge, the gap arrays, the line keys,
+  // and a journal with room for every cell.
   p.grids.attach(s);
+  choose_line_keys(s, line_table);
   p.grids.attach_journal(s);
   s.search = &p.search;
   sync_pending_lines(s, p.lines());

@@ -26,6 +26,7 @@ int fail_after_sweep(SolveState& state, std::FILE* out) {
 int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE* out, SolveGrids& grids,
           const SearchThreads& threading) {
   grids.attach(state);
+  choose_line_keys(state, table);
   const int lines = state.width + state.height;
   sync_pending_lines(state, lines);
 

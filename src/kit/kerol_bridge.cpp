@@ -339,6 +339,7 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
       order_lines(table.data(), state);
       // The grids as kerol's driver lays them out (solve/solve_grids.h).
       grids.attach(state);
+      choose_line_keys(state, table.data());
       sync_pending_lines(state, state.width + state.height);
       const LineCachePtr memo = make_line_cache();
       SearchStorage search;

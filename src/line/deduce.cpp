@@ -140,6 +140,17 @@ int replay(const StoredOutcome& outcome, const LineWriter& writer) {
   return outcome.result;
 }
 
+// Replays a stored outcome of a packed line: the cells whose two bits differ
+// between the key and the cells after, in ascending order.
+int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& writer) {
+  const uint64_t changed = key ^ outcome.after;
+  for (uint64_t set = (changed | changed >> 1) & 0x5555555555555555ull; set != 0; set &= set - 1) {
+    const int bit = __builtin_ctzll(set);
+    writer.set(bit >> 1, static_cast<int8_t>(outcome.after >> bit & 3));
+  }
+  return outcome.result;
+}
+
 }  // namespace
 
 int deduce_line(const LineRecord* table, int position, SolveState& state) {
@@ -155,7 +166,19 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
   int8_t status = LINE_PENDING;
   int result;
 
-  if (memo != nullptr) {
+  if (memo != nullptr && state.packed_lines) {
+    // The line's hash is its cells packed, and so is the hash after the
+    // deduction: the key and the outcome.
+    const uint64_t key = state.line_hashes[position];
+    PackedOutcome stored;
+    if (line_cache_find_packed(*memo, position, key, &stored)) {
+      result = replay_packed(key, stored, writer);
+      status = stored.status;
+    } else {
+      result = build_and_intersect(line, gaps, cells, length, writer, &status);
+      line_cache_store_packed(*memo, position, key, state.line_hashes[position], static_cast<int8_t>(result), status);
+    }
+  } else if (memo != nullptr) {
     const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
     StoredOutcome stored;
     if (line_cache_find(*memo, position, cells, length, hash, &stored)) {

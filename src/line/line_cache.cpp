@@ -60,7 +60,17 @@ constexpr size_t LINE_BYTES = 64;
 constexpr int MASK_WORDS = LINE_CACHE_MASK_WORDS;
 constexpr int NEAR_KEY = 2 + MASK_WORDS;  // first key word
 
+// Table 0 holds packed lines (see line_cache_find_packed) in 32-byte slots:
+//   word 0   version (low 32 bits, as above), table position (16 bits),
+//            result and status (8 bits each),
+//   word 1   the key, the line's cells packed,
+//   word 2   the cells after the deduction, packed,
+//   word 3   unused.
+constexpr int PACKED_TABLE = 0;
+constexpr size_t PACKED_STRIDE = 32;
+
 size_t slot_stride(int words) {
+  if (words == PACKED_TABLE) return PACKED_STRIDE;
   const size_t bytes = 8 * NEAR_KEY + 16 * static_cast<size_t>(words);
   return (bytes + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
 }
@@ -569,6 +579,65 @@ void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
   const auto* slot = reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
   __builtin_prefetch(slot);
   if (table->stride > LINE_BYTES) __builtin_prefetch(slot + LINE_BYTES);
+}
+
+uint64_t packed_head(int position, int result, int status) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(position)) << 32 |
+         static_cast<uint64_t>(static_cast<uint8_t>(result)) << 48 |
+         static_cast<uint64_t>(static_cast<uint8_t>(status)) << 56;
+}
+constexpr uint64_t PACKED_POSITION = uint64_t{0xFFFF} << 32;
+
+bool line_cache_find_packed(LineCache& cache, int position, uint64_t cells, PackedOutcome* outcome) {
+  LineCache::Counters& counters = counters_of(cache);
+  count(counters.lookups);
+  const Table* table = table_for(cache, PACKED_TABLE);
+  if (table == nullptr) return false;
+  const uint64_t* slot =
+      slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells));
+  const uint64_t head = load_acquire(slot[0]);
+  // Version 0: never written; odd: a writer is at work.
+  if ((head & 1) != 0 || static_cast<uint32_t>(head) == 0 ||
+      (head & PACKED_POSITION) != (packed_head(position, 0, 0) & PACKED_POSITION)) {
+    return false;
+  }
+  if (load_acquire(slot[1]) != cells) return false;
+  const uint64_t after = load_acquire(slot[2]);
+  if (load_acquire(slot[0]) != head) return false;
+  outcome->after = after;
+  outcome->result = static_cast<int8_t>(head >> 48);
+  outcome->status = static_cast<int8_t>(head >> 56);
+  count(counters.hits);
+  return true;
+}
+
+void line_cache_store_packed(LineCache& cache, int position, uint64_t before, uint64_t after, int8_t result,
+                             int8_t status) {
+  Table* table = table_for_store(cache, PACKED_TABLE);
+  if (table == nullptr) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  const size_t mask = table->mask.load(std::memory_order_relaxed);
+  uint64_t* slot = slot_of(*table, mask, line_cache_mix(position, before));
+  std::atomic_ref<uint64_t> head(slot[0]);
+  uint64_t old = head.load(std::memory_order_relaxed);
+  if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  store_release(slot[1], before);
+  store_release(slot[2], after);
+  const uint32_t version = static_cast<uint32_t>(old) + 2;
+  head.store(packed_head(position, result, status) | version, std::memory_order_release);
+  count(counters_of(cache).stores);
+  if (static_cast<uint32_t>(old) != 0) note_replaced(*table, mask);
+}
+
+void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells) {
+  const Table* table = table_for(cache, PACKED_TABLE);
+  if (table == nullptr) return;
+  __builtin_prefetch(slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells)));
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {

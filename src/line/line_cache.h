@@ -97,6 +97,21 @@ void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash);
 void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
                       uint64_t hash, int8_t result, int8_t status);
 
+// Lines whose hash is their cells packed (SolveState::packed_lines) have a
+// table of their own, keyed by the table position and the packed cells, of
+// 32-byte slots that hold the cells after the deduction packed likewise.
+// Lookups need neither the line's cells nor a hash of them, and a slot is
+// half a 64-byte line. The same rules hold as for the other tables.
+struct PackedOutcome {
+  uint64_t after;
+  int8_t result;
+  int8_t status;
+};
+bool line_cache_find_packed(LineCache& cache, int position, uint64_t cells, PackedOutcome* outcome);
+void line_cache_store_packed(LineCache& cache, int position, uint64_t before, uint64_t after, int8_t result,
+                             int8_t status);
+void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells);
+
 // Upper bound of the address space a memo created from now on reserves, in
 // bytes (tests use it to reach the fallbacks without a process limit); 0
 // restores the default.

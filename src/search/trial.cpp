@@ -65,7 +65,10 @@ void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int r
   write_cell_in_lines(state, cell, x, y, row_slot, column_slot, state.cells[cell], value);
   mark_line_pending(state, row_slot);
   mark_line_pending(state, column_slot);
-  if (state.memo != nullptr) {
+  if (state.memo != nullptr && state.packed_lines) {
+    line_cache_prefetch_packed(*state.memo, row_slot, state.line_hashes[row_slot]);
+    line_cache_prefetch_packed(*state.memo, column_slot, state.line_hashes[column_slot]);
+  } else if (state.memo != nullptr) {
     line_cache_prefetch(*state.memo, state.width, line_cache_mix(row_slot, state.line_hashes[row_slot]));
     line_cache_prefetch(*state.memo, state.height, line_cache_mix(column_slot, state.line_hashes[column_slot]));
   }

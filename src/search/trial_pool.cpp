@@ -198,6 +198,10 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     SolveState& state = created->state;
     static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
     created->grids.attach(state);
+    // The same keys as the solve's: its memo is shared, and take_grid copies
+    // the hashes.
+    std::memcpy(state.line_keys, source.line_keys, sizeof state.line_keys);
+    state.packed_lines = source.packed_lines;
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
     created->grids.attach_journal(state);
     state.memo = slot.memo;

@@ -17,6 +17,8 @@ void SolveGrids::attach(SolveState& state) {
   state.line_gaps = line_gaps_.data();
   attach_grid_mirror(state, reinterpret_cast<int8_t*>(base + block.mirror_at));
   std::fill(std::begin(state.line_hashes), std::end(state.line_hashes), uint64_t{0});
+  std::copy(LINE_HASH_KEYS.begin(), LINE_HASH_KEYS.end(), state.line_keys);
+  state.packed_lines = false;
   // Every side on the picture's edge counts as a known neighbour: the top
   // row, the bottom row, the left column, the right column, in that order.
   auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * (width + 2)]; };

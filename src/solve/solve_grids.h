@@ -11,7 +11,8 @@ class SolveGrids {
  public:
   // Creates the cell grid and its mirror (all unknown), the neighbour counts
   // (every side on the picture's edge counts as known) and the gap arrays,
-  // and attaches them to `state`, whose layout must be set.
+  // and attaches them to `state`, whose layout must be set; the line keys
+  // are LINE_HASH_KEYS (see choose_line_keys).
   void attach(SolveState& state);
   // Creates the journal's stack for the cells still open (a trial can push
   // each of them at most once) and, on a picture small enough (see

@@ -30,11 +30,11 @@ void attach_grid_mirror(SolveState& state, int8_t* column_cells) {
 
 void rehash_lines(SolveState& state) {
   for (int y = 0; y < state.height; ++y) {
-    state.line_hashes[state.line_slot[y]] = line_hash_of_cells(state.cells + y * state.width, state.width);
+    state.line_hashes[state.line_slot[y]] = line_hash_of_cells(state.line_keys, state.cells + y * state.width, state.width);
   }
   for (int x = 0; x < state.width; ++x) {
     uint64_t hash = 0;
-    for (int y = 0; y < state.height; ++y) hash ^= line_hash_term(y, state.cells[x + y * state.width]);
+    for (int y = 0; y < state.height; ++y) hash ^= line_hash_term(state, y, state.cells[x + y * state.width]);
     state.line_hashes[state.line_slot[state.height + x]] = hash;
   }
 }
@@ -67,6 +67,18 @@ void copy_trial_grid(SolveState& state) {
   std::memcpy(saved + block, state.line_hashes, hashes);
   std::memcpy(saved + block + hashes, &state.known_cells, sizeof state.known_cells);
   state.trial_grid_saved |= uint32_t{1} << state.current_level;
+}
+
+void choose_line_keys(SolveState& state, const LineRecord* table) {
+  bool packed = state.width <= PACKED_LINE_CELLS && state.height <= PACKED_LINE_CELLS;
+  for (int p = 0; packed && p < state.width + state.height; ++p) {
+    for (int k = 0; k < table[p].clue_count; ++k) packed = packed && table[p].clues[k].color <= PACKED_CODE_LIMIT;
+  }
+  state.packed_lines = packed;
+  for (int p = 0; p < MAX_LINES; ++p) {
+    state.line_keys[p] = packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
+  }
+  rehash_lines(state);
 }
 
 void journal_undo_level(SolveState& state) {

@@ -65,17 +65,22 @@ inline constexpr std::array<uint64_t, MAX_LINES> LINE_HASH_KEYS = [] {
   return keys;
 }();
 
-// The term of a cell with `code` at position `p` of its line.
-inline uint64_t line_hash_term(int p, int8_t code) {
-  return LINE_HASH_KEYS[static_cast<size_t>(p)] * static_cast<uint8_t>(code);
-}
-
-// The hash of a line's cells computed from scratch.
-inline uint64_t line_hash_of_cells(const int8_t* cells, int length) {
+// The hash of a line's cells computed from scratch with these keys.
+inline uint64_t line_hash_of_cells(const uint64_t* keys, const int8_t* cells, int length) {
   uint64_t hash = 0;
-  for (int p = 0; p < length; ++p) hash ^= line_hash_term(p, cells[p]);
+  for (int p = 0; p < length; ++p) hash ^= keys[p] * static_cast<uint8_t>(cells[p]);
   return hash;
 }
+inline uint64_t line_hash_of_cells(const int8_t* cells, int length) {
+  return line_hash_of_cells(LINE_HASH_KEYS.data(), cells, length);
+}
+
+// Where no line is longer than PACKED_LINE_CELLS and no code above
+// PACKED_CODE_LIMIT occurs, the key of position p is 4^p instead: each term
+// takes bits 2p and 2p + 1 of its own, so a line's hash is its cells packed
+// two bits each, the line itself rather than a hash of it.
+constexpr int PACKED_LINE_CELLS = 32;
+constexpr int PACKED_CODE_LIMIT = 3;
 
 struct LineCache;      // the line memo (line/line_cache.h)
 struct SearchStorage;  // the trial search's per-depth lists (search/trial.h)
@@ -120,9 +125,12 @@ struct SolveState : PuzzleLayout {
   int64_t trial_grid_starts;    // trials that chose (see save_trial_grid)
   int64_t undo_count;           // undos taken
   int64_t undone_cells;         // cells the undos took back
-  // The hash of every line's cells (see LINE_HASH_KEYS) by table position,
-  // kept by write_cell and the journal's undo.
+  // The hash of every line's cells by table position, kept by write_cell
+  // and the journal's undo, and the keys it is made with: LINE_HASH_KEYS,
+  // or the powers of 4 when `packed_lines` (see PACKED_LINE_CELLS).
   uint64_t line_hashes[LINE_TABLE_SIZE];
+  uint64_t line_keys[MAX_LINES];
+  bool packed_lines;
   // Line status by table position, LINE_PENDING ... LINE_COMPLETE, mirrored
   // in a bit set so that the first pending line is found with a
   // find-first-set instead of a walk over 600 entries.
@@ -175,6 +183,16 @@ inline int cell_row(const SolveState& state, int32_t cell) {
   return cell / state.width;
 }
 
+// The term of a cell with `code` at position `p` of its line.
+inline uint64_t line_hash_term(const SolveState& state, int p, int8_t code) {
+  return state.line_keys[p] * static_cast<uint8_t>(code);
+}
+
+// Gives the state the keys of LINE_HASH_KEYS, or the packed ones when every
+// line of `table` (its first width + height records) allows them, and
+// computes every line hash anew.
+void choose_line_keys(SolveState& state, const LineRecord* table);
+
 // Writes a cell code into the grid and its mirror, and keeps the hashes of
 // its row and its column, at table positions `row_position` and
 // `column_position`. `before` is the code the cell holds.
@@ -182,8 +200,8 @@ inline void write_cell_in_lines(SolveState& state, int32_t cell, int x, int y, i
                                 int8_t before, int8_t value) {
   state.cells[cell] = value;
   if (state.column_cells != nullptr) state.column_cells[x * state.height + y] = value;
-  state.line_hashes[row_position] ^= line_hash_term(x, before) ^ line_hash_term(x, value);
-  state.line_hashes[column_position] ^= line_hash_term(y, before) ^ line_hash_term(y, value);
+  state.line_hashes[row_position] ^= line_hash_term(state, x, before) ^ line_hash_term(state, x, value);
+  state.line_hashes[column_position] ^= line_hash_term(state, y, before) ^ line_hash_term(state, y, value);
 }
 inline void write_cell(SolveState& state, int32_t cell, int x, int y, int8_t value) {
   write_cell_in_lines(state, cell, x, y, state.line_slot[y], state.line_slot[state.height + x], state.cells[cell],
