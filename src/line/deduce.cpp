@@ -151,14 +151,44 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
   return outcome.result;
 }
 
-}  // namespace
+// The deduction on the line's cells as they stand; out of line, so that the
+// replays of packed lines, which never read the cells, stay small.
+[[gnu::noinline]] int build_line(const LineRecord& line, int position, SolveState& state, const LineWriter& writer,
+                                 int8_t* status) {
+  int8_t buffer[LINE_BUFFER];
+  int length;
+  const int8_t* cells = line_cells(line, state, buffer, &length);
+  return build_and_intersect(line, state.line_gaps[position], cells, length, writer, status);
+}
 
-int deduce_line(const LineRecord* table, int position, SolveState& state) {
-  const LineRecord& line = table[position];
+// A line that is not packed, with or without a memo.
+[[gnu::noinline]] int deduce_unpacked(const LineRecord& line, int position, SolveState& state, LineCache* memo,
+                                      const LineWriter& writer, int8_t* status) {
   LineGaps& gaps = state.line_gaps[position];
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
+  if (memo == nullptr) return build_and_intersect(line, gaps, cells, length, writer, status);
+  const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
+  StoredOutcome stored;
+  if (line_cache_find(*memo, position, cells, length, hash, &stored)) {
+    *status = stored.status;
+    return replay(stored, writer);
+  }
+  // The key is the line as it was before this deduction set any cell.
+  int8_t key[LINE_BUFFER];
+  std::memcpy(key, cells, static_cast<size_t>(length) + 8);
+  const int result = build_and_intersect(line, gaps, key, length, writer, status);
+  int after_length;
+  const int8_t* after = line_cells(line, state, buffer, &after_length);
+  line_cache_store(*memo, position, key, after, length, hash, static_cast<int8_t>(result), *status);
+  return result;
+}
+
+}  // namespace
+
+int deduce_line(const LineRecord* table, int position, SolveState& state) {
+  const LineRecord& line = table[position];
   // Outcomes are memorised inside trials only, where undone trials bring
   // lines back to states they had before; depth-0 work never repeats.
   LineCache* memo = state.current_level > 0 ? state.memo : nullptr;
@@ -175,26 +205,11 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
       result = replay_packed(key, stored, writer);
       status = stored.status;
     } else {
-      result = build_and_intersect(line, gaps, cells, length, writer, &status);
+      result = build_line(line, position, state, writer, &status);
       line_cache_store_packed(*memo, position, key, state.line_hashes[position], static_cast<int8_t>(result), status);
     }
-  } else if (memo != nullptr) {
-    const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
-    StoredOutcome stored;
-    if (line_cache_find(*memo, position, cells, length, hash, &stored)) {
-      result = replay(stored, writer);
-      status = stored.status;
-    } else {
-      // The key is the line as it was before this deduction set any cell.
-      int8_t key[LINE_BUFFER];
-      std::memcpy(key, cells, static_cast<size_t>(length) + 8);
-      result = build_and_intersect(line, gaps, key, length, writer, &status);
-      int after_length;
-      const int8_t* after = line_cells(line, state, buffer, &after_length);
-      line_cache_store(*memo, position, key, after, length, hash, static_cast<int8_t>(result), status);
-    }
   } else {
-    result = build_and_intersect(line, gaps, cells, length, writer, &status);
+    result = deduce_unpacked(line, position, state, memo, writer, &status);
   }
   // A conflict (-3) leaves the line's status as it was.
   if (result != DEDUCE_CONFLICT) set_line_status(state, position, status);
