@@ -25,6 +25,7 @@
 #include "puzzle/run_options.h"
 #include "search/sweep.h"
 #include "search/trial.h"
+#include "solve/solve_grids.h"
 
 namespace {
 
@@ -49,13 +50,11 @@ std::string big_random_puzzle() {
   return puzzle_of(rows);
 }
 
-// A puzzle read and prepared, with its grids, ready for the sweep.
+// A puzzle read and prepared, with its grids as a run lays them out, ready
+// for the sweep.
 struct Prepared {
   SolveState state{};
-  std::vector<int8_t> cells, column_cells;
-  std::vector<uint8_t> neighbours;
-  std::vector<int32_t> journal_cells;
-  std::vector<LineGaps> gaps;
+  SolveGrids grids;
   SearchStorage search;
 
   explicit Prepared(const std::string& text) {
@@ -71,22 +70,12 @@ struct Prepared {
       throw std::runtime_error("bad benchmark puzzle");
     }
     order_lines(line_table, state);
-    cells.assign(static_cast<size_t>(state.total_cells) + 8, CELL_UNKNOWN);
-    column_cells = cells;
-    neighbours.assign(static_cast<size_t>((state.width + 2) * (state.height + 2)), 0);
-    gaps.assign(static_cast<size_t>(state.width + state.height), LineGaps{});
-    state.line_gaps = gaps.data();
+    grids.attach(state);
+    choose_line_keys(state, line_table);
     state.search = &search;
-    state.cells = cells.data();
-    state.neighbour_counts = neighbours.data();
-    attach_grid_mirror(state, column_cells.data());
-    const int w = state.width, h = state.height;
-    auto entry = [&](int x, int y) -> uint8_t& { return neighbours[(x + 1) + (y + 1) * (w + 2)]; };
-    for (int x = 0; x < w; ++x) ++entry(x, 0), ++entry(x, h - 1);
-    for (int y = 0; y < h; ++y) ++entry(0, y), ++entry(w - 1, y);
-    sync_pending_lines(state, w + h);
+    sync_pending_lines(state, state.width + state.height);
   }
-  ~Prepared() { attach_grid_mirror(state, nullptr); }
+  ~Prepared() { SolveGrids::detach(state); }
 };
 
 void BM_FirstSweep300(benchmark::State& bench) {
@@ -121,8 +110,7 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
     bench.SkipWithError("solved by line logic");
     return;
   }
-  prepared.journal_cells.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
-  state.journal.journal_cells = prepared.journal_cells.data();
+  prepared.grids.attach_journal(state);
   const LineCachePtr memo = make_line_cache();
   state.memo = memo.get();
   state.level_limit = 1;
@@ -130,22 +118,25 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
   for (int c = 0; c < state.total_cells && cell < 0; ++c) {
     if (state.cells[c] == CELL_UNKNOWN) cell = c;
   }
-  const std::vector<int8_t> cells = prepared.cells, column_cells = prepared.column_cells;
-  const std::vector<uint8_t> neighbours = prepared.neighbours;
+  // The cells, the mirror and the neighbour counts are one block.
+  const size_t block_bytes = grid_block(state).bytes;
+  const std::vector<uint8_t> block(reinterpret_cast<const uint8_t*>(state.cells),
+                                   reinterpret_cast<const uint8_t*>(state.cells) + block_bytes);
+  const std::vector<uint64_t> hashes(state.line_hashes, state.line_hashes + state.width + state.height);
   const int32_t known = state.known_cells;
   std::vector<int8_t> statuses(static_cast<size_t>(state.width + state.height));
   for (size_t i = 0; i < statuses.size(); ++i) statuses[i] = state.line_status[i];
   for (auto _ : bench) {
     // Restoring costs a few copies of the grid, little next to a trial.
-    std::memcpy(prepared.cells.data(), cells.data(), cells.size());
-    std::memcpy(prepared.column_cells.data(), column_cells.data(), column_cells.size());
-    std::memcpy(prepared.neighbours.data(), neighbours.data(), neighbours.size());
+    std::memcpy(state.cells, block.data(), block_bytes);
+    std::copy(hashes.begin(), hashes.end(), state.line_hashes);
     state.known_cells = known;
     for (size_t i = 0; i < statuses.size(); ++i) state.line_status[i] = statuses[i];
     sync_pending_lines(state, static_cast<int>(statuses.size()));
     state.current_level = 0;
     benchmark::DoNotOptimize(try_cell(line_table, state, cell));
-    state.journal = ChangeJournal{0, prepared.journal_cells.data(), {}};
+    state.journal.journal_top = 0;
+    std::fill(std::begin(state.journal.journal_counts), std::end(state.journal.journal_counts), 0);
   }
   state.memo = nullptr;
 }
