@@ -17,6 +17,13 @@ struct LineWriter {
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
+  int crossing_length;
+  // Inside a trial, the memo's index bucket of a long crossing line starts
+  // loading as soon as the line becomes pending with its new cell, so that
+  // its lookup later waits for one memory access less. (The far log's
+  // lookups wait for the bucket and then for the entry; the slots of
+  // short lines are read in one access.)
+  bool prefetch_crossing;
 
   LineWriter(SolveState& s, const LineRecord& line, int position)
       : state(s),
@@ -25,7 +32,9 @@ struct LineWriter {
         own_position(position),
         first_cell(is_row ? line.index * s.width : line.index),
         cell_step(is_row ? 1 : s.width),
-        crossing_base(is_row ? s.height : 0) {}
+        crossing_base(is_row ? s.height : 0),
+        crossing_length(is_row ? s.height : s.width),
+        prefetch_crossing(s.current_level > 0 && s.memo != nullptr && crossing_length > LINE_CACHE_NEAR_LENGTH) {}
 
   // Sets an unknown cell: the cell, the line hashes, known_cells, the four
   // neighbour counts, the crossing line pending, and the journal inside a
@@ -40,6 +49,9 @@ struct LineWriter {
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
     mark_line_pending(state, crossing);
+    if (prefetch_crossing) {
+      line_cache_prefetch(*state.memo, crossing_length, line_cache_mix(crossing, state.line_hashes[crossing]));
+    }
     if (state.current_level > 0) journal_push(state, cell);
   }
 };

@@ -161,46 +161,55 @@ int view_gap(const View& view, const int* starts, int t) {
 }  // namespace
 
 bool line_masks(const int8_t* cells, int length, int8_t color, LineMasks* masks) {
-  std::memset(masks, 0, sizeof *masks);
   masks->length = length;
-  int p = 0;
   bool foreign = false;
-#if defined(__SSE2__)
-  const __m128i blank_code = _mm_set1_epi8(CELL_BLANK);
-  const __m128i color_code = _mm_set1_epi8(color);
-  for (; p + 16 <= length; p += 16) {
-    __m128i v;
-    std::memcpy(&v, cells + p, 16);
-    const uint64_t blank = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank_code)));
-    const int filled = _mm_movemask_epi8(_mm_cmpeq_epi8(v, color_code));
-    const int colored = _mm_movemask_epi8(_mm_cmpgt_epi8(v, blank_code));
-    foreign |= filled != colored;
-    masks->blank[p >> 6] |= blank << (p & 63);
-    masks->filled[p >> 6] |= static_cast<uint64_t>(static_cast<uint32_t>(filled)) << (p & 63);
-  }
-#endif
-  // Eight cells at a time: the top bit of each byte answers for its cell
-  // (codes are below 64, so adding to a byte never carries into the next),
-  // and the multiplication gathers the eight top bits into one byte.
+  // Eight cells at a time where 16 are not left: the top bit of each byte
+  // answers for its cell (codes are below 64, so adding to a byte never
+  // carries into the next), and the multiplication gathers the eight top
+  // bits into one byte.
   constexpr uint64_t ONES = 0x0101010101010101ull;
   constexpr uint64_t TOPS = 0x8080808080808080ull;
   auto gather = [](uint64_t tops) { return ((tops >> 7) * 0x0102040810204080ull) >> 56; };
   const uint64_t color_bytes = ONES * static_cast<uint8_t>(color);
-  for (; p < length; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, cells + p, 8);
-    const int left = length - p;
-    const uint64_t keep = left >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * left);
-    const uint64_t differs_blank = ((word ^ ONES * CELL_BLANK) + 0x7F * ONES) & TOPS;
-    const uint64_t differs_color = ((word ^ color_bytes) + 0x7F * ONES) & TOPS;
-    const uint64_t colored = (word + 0x7E * ONES) & TOPS;
-    const uint64_t blank = ~differs_blank & TOPS & keep;
-    const uint64_t filled = ~differs_color & TOPS & keep;
-    foreign |= (colored & keep) != filled;
-    masks->blank[p >> 6] |= gather(blank) << (p & 63);
-    masks->filled[p >> 6] |= gather(filled) << (p & 63);
+#if defined(__SSE2__)
+  const __m128i blank_code = _mm_set1_epi8(CELL_BLANK);
+  const __m128i color_code = _mm_set1_epi8(color);
+#endif
+  // Each word is gathered in registers and stored once.
+  const int words = (length + 63) / 64;
+  for (int w = words; w < LINE_MASK_WORDS; ++w) masks->blank[w] = masks->filled[w] = masks->known[w] = 0;
+  for (int w = 0; w < words; ++w) {
+    uint64_t blank = 0;
+    uint64_t filled = 0;
+    uint64_t colored = 0;
+    const int base = 64 * w;
+    const int end = std::min(length, base + 64);
+    int p = base;
+#if defined(__SSE2__)
+    for (; p + 16 <= end; p += 16) {
+      __m128i v;
+      std::memcpy(&v, cells + p, 16);
+      const int shift = p - base;
+      blank |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank_code)))) << shift;
+      filled |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, color_code)))) << shift;
+      colored |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, blank_code)))) << shift;
+    }
+#endif
+    for (; p < end; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, cells + p, 8);
+      const int left = end - p;
+      const uint64_t keep = left >= 8 ? TOPS : TOPS >> (64 - 8 * left);
+      const int shift = p - base;
+      blank |= gather(~((word ^ ONES * CELL_BLANK) + 0x7F * ONES) & keep) << shift;
+      filled |= gather(~((word ^ color_bytes) + 0x7F * ONES) & keep) << shift;
+      colored |= gather((word + 0x7E * ONES) & keep) << shift;
+    }
+    foreign |= colored != filled;
+    masks->blank[w] = blank;
+    masks->filled[w] = filled;
+    masks->known[w] = blank | filled;
   }
-  for (int w = 0; w < LINE_MASK_WORDS; ++w) masks->known[w] = masks->filled[w] | masks->blank[w];
   return !foreign;
 }
 
