@@ -149,6 +149,32 @@ TEST(LineCache, ReplacesOldOutcomesWithinItsReserve) {
   }
 }
 
+// A short-line table doubles as stores keep replacing its outcomes, and
+// keeps what it holds when it does: the outcome whose store made it double
+// is found afterwards too, in whichever half its hash now picks (without the
+// move, every other one would be lost).
+TEST(LineCache, GrowingTableKeepsItsOutcomes) {
+  for (int length : {20, LINE_CACHE_NEAR_LENGTH}) {
+    SCOPED_TRACE(length);
+    const LineCachePtr memo = make_line_cache();
+    size_t bytes = 0;
+    int doublings = 0;
+    for (uint32_t i = 0; i < 400000 && doublings < 5; ++i) {
+      const Case c(i, length);
+      c.store(*memo);
+      const size_t now = line_cache_stats(*memo).bytes;
+      if (bytes != 0 && now > bytes) {
+        ++doublings;
+        StoredOutcome found;
+        ASSERT_TRUE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found)) << i;
+        EXPECT_TRUE(c.matches(found));
+      }
+      bytes = now;
+    }
+    EXPECT_EQ(doublings, 5);
+  }
+}
+
 // A key whose entry the log has partly overwritten, stored again: found
 // again, although its old index slot still points at what is left of the
 // old entry (which must not be taken).

@@ -17,13 +17,6 @@ struct LineWriter {
   int32_t first_cell;
   int32_t cell_step;
   int crossing_base;
-  int crossing_length;
-  // Inside a trial, the memo's index bucket of a long crossing line starts
-  // loading as soon as the line becomes pending with its new cell, so that
-  // its lookup later waits for one memory access less. (The far log's
-  // lookups wait for the bucket and then for the entry; the slots of
-  // short lines are read in one access.)
-  bool prefetch_crossing;
 
   LineWriter(SolveState& s, const LineRecord& line, int position)
       : state(s),
@@ -32,9 +25,7 @@ struct LineWriter {
         own_position(position),
         first_cell(is_row ? line.index * s.width : line.index),
         cell_step(is_row ? 1 : s.width),
-        crossing_base(is_row ? s.height : 0),
-        crossing_length(is_row ? s.height : s.width),
-        prefetch_crossing(s.current_level > 0 && s.memo != nullptr && crossing_length > LINE_CACHE_NEAR_LENGTH) {}
+        crossing_base(is_row ? s.height : 0) {}
 
   // Sets an unknown cell: the cell, the line hashes, known_cells, the four
   // neighbour counts, the crossing line pending, and the journal inside a
@@ -49,9 +40,6 @@ struct LineWriter {
     ++state.known_cells;
     add_to_neighbours(state, x, y, +1);
     mark_line_pending(state, crossing);
-    if (prefetch_crossing) {
-      line_cache_prefetch(*state.memo, crossing_length, line_cache_mix(crossing, state.line_hashes[crossing]));
-    }
     if (state.current_level > 0) journal_push(state, cell);
   }
 };
@@ -226,4 +214,17 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
   // A conflict (-3) leaves the line's status as it was.
   if (result != DEDUCE_CONFLICT) set_line_status(state, position, status);
   return result;
+}
+
+void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int32_t first) {
+  const bool is_row = line.orientation == ORIENT_ROW;
+  const int crossing_length = is_row ? state.height : state.width;
+  const int crossing_base = is_row ? state.height : 0;
+  const int32_t first_cell = is_row ? line.index * state.width : line.index;
+  const int32_t cell_step = is_row ? 1 : state.width;
+  for (int32_t e = first; e < state.journal.journal_top; ++e) {
+    const int p = (state.journal.journal_cells[e] - first_cell) / cell_step;
+    const int crossing = state.line_slot[crossing_base + p];
+    line_cache_prefetch(*state.memo, crossing_length, line_cache_mix(crossing, state.line_hashes[crossing]));
+  }
 }

@@ -47,7 +47,8 @@ uint64_t reverse_bits(uint64_t x) {
   return (x >> 1 & 0x5555555555555555ull) | (x & 0x5555555555555555ull) << 1;
 }
 
-// out bit q = in bit length - 1 - q, for a mask of `length` bits.
+// out bit q = in bit length - 1 - q, for a mask of `length` bits (the words
+// that hold them).
 void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
   const int words = (length + 63) / 64;
   const int pad = 64 * words - length;
@@ -57,7 +58,6 @@ void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
   for (int j = 0; j < words; ++j) {
     out[j] = pad == 0 ? reversed[j] : reversed[j] >> pad | reversed[j + 1] << (64 - pad);
   }
-  for (int j = words; j < LINE_MASK_WORDS; ++j) out[j] = 0;
 }
 
 // The line's masks with its clues in the order they are met: from the
@@ -70,9 +70,9 @@ struct View {
   const uint64_t* blank;
   const uint64_t* known;
   int line_length;
-  const Clue* clues;
+  const Clue* first;  // the clue met first: the line's first or last one
   int n;
-  int length(int k) const { return clues[backward ? n - 1 - k : k].length; }
+  int length(int k) const { return first[backward ? -k : k].length; }
   int first_filled(int from, int to) const { return first_set(filled, 0, from, to); }
   int first_unfilled(int from, int to) const { return first_set(filled, ~uint64_t{0}, from, to); }
   int last_blank(int from, int to) const { return last_set(blank, from, to); }
@@ -177,7 +177,6 @@ bool line_masks(const int8_t* cells, int length, int8_t color, LineMasks* masks)
 #endif
   // Each word is gathered in registers and stored once.
   const int words = (length + 63) / 64;
-  for (int w = words; w < LINE_MASK_WORDS; ++w) masks->blank[w] = masks->filled[w] = masks->known[w] = 0;
   for (int w = 0; w < words; ++w) {
     uint64_t blank = 0;
     uint64_t filled = 0;
@@ -227,8 +226,9 @@ int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t
   uint64_t known[LINE_MASK_WORDS];
   reverse_mask(masks.filled, masks.length, filled);
   reverse_mask(masks.blank, masks.length, blank);
-  for (int w = 0; w < LINE_MASK_WORDS; ++w) known[w] = filled[w] | blank[w];
-  const View<true> view{filled, blank, known, masks.length, line.clues, line.clue_count};
+  for (int w = 0; w < (masks.length + 63) / 64; ++w) known[w] = filled[w] | blank[w];
+  const Clue* last = line.clues + (line.clue_count > 0 ? line.clue_count - 1 : 0);
+  const View<true> view{filled, blank, known, masks.length, last, line.clue_count};
   int starts[CLUE_SLOTS];
   if (!leftmost_starts(view, starts)) return -1;
   // Gap t of the line is gap n - t of the view: the blanks in front of clue

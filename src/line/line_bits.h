@@ -13,7 +13,8 @@
 constexpr int LINE_MASK_WORDS = (MAX_LINES + 63) / 64;
 
 // A line's known cells: `filled` holds the cells of the clues' colour,
-// `blank` the blank ones, `known` both; bits beyond the line's length are 0.
+// `blank` the blank ones, `known` both. Only the words that hold the line's
+// bits are filled in; bits beyond its length in them are 0.
 struct LineMasks {
   uint64_t filled[LINE_MASK_WORDS];
   uint64_t blank[LINE_MASK_WORDS];

@@ -122,6 +122,7 @@ uint64_t identity_word(int position, int length, int result, int status, int set
          static_cast<uint64_t>(static_cast<uint8_t>(status)) << 40 | static_cast<uint64_t>(set_count) << 48;
 }
 constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
+constexpr uint64_t NEAR_HASH_BITS = 0xFFFF;       // kept in a short-line slot's identity word
 
 // A table starts at FIRST_BYTES worth of slots and doubles, up to what was
 // reserved, each time stores have replaced half as many outcomes as it holds: the
@@ -299,16 +300,52 @@ Table* table_for_store(LineCache& cache, int words) {
   return table;
 }
 
+// After the slots in use doubled from mask + 1: copies each outcome of the
+// lower half whose hash now picks the upper half to its new slot, so that a
+// growing table keeps what it holds. The slot's identity word holds the low
+// bits of its hash; beyond them the hash is computed again from the slot's
+// key. A slot of the upper half that a store has written meanwhile keeps its
+// outcome; a slot being written is passed over.
+void move_to_upper_half(Table& table, size_t mask) {
+  constexpr size_t MAX_SLOT_WORDS = 3 * LINE_BYTES / 8;
+  const size_t words = table.stride / 8;
+  if (words > MAX_SLOT_WORDS) return;
+  for (size_t i = 0; i <= mask; ++i) {
+    const auto* from = reinterpret_cast<const uint64_t*>(table.base + i * table.stride);
+    const uint64_t head = load_acquire(from[0]);
+    if ((head & 1) != 0 || static_cast<uint32_t>(head) == 0) continue;
+    uint64_t copy[MAX_SLOT_WORDS];
+    for (size_t w = 1; w < words; ++w) copy[w] = load_acquire(from[w]);
+    if (load_acquire(from[0]) != head) continue;
+    const int position = static_cast<int>(copy[1] & 0xFFFF);
+    const int length = static_cast<int>(copy[1] >> 16 & 0xFFFF);
+    if (length > LINE_CACHE_NEAR_LENGTH) continue;
+    if (mask + 1 <= NEAR_HASH_BITS) {
+      if (((copy[1] >> 48) & (mask + 1)) == 0) continue;
+    } else {
+      const uint64_t hash = line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
+      if (hash >> 32 != head >> 32 || (hash & (mask + 1)) == 0) continue;
+    }
+    auto* to = reinterpret_cast<uint64_t*>(table.base + (i + mask + 1) * table.stride);
+    std::atomic_ref<uint64_t> to_head(to[0]);
+    uint64_t never_written = 0;
+    if (!to_head.compare_exchange_strong(never_written, 1, std::memory_order_acquire)) continue;
+    for (size_t w = 1; w < words; ++w) store_release(to[w], copy[w]);
+    to_head.store((head >> 32) << 32 | 2, std::memory_order_release);
+  }
+}
+
 // One more outcome replaced: doubles the slots in use once half a table's
 // worth has been replaced since the last doubling.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
-  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 2) return;
+  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 8) return;
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
     const size_t used = (mask * 2 + 2) * table.stride;
     if (table.huge && used >= HUGE_PAGE) madvise(table.base, used & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+    move_to_upper_half(table, mask);
   }
 }
 
@@ -689,7 +726,10 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
     count(counters_of(cache).skipped_stores);
     return;
   }
-  store_release(slot[1], identity_word(position, length, result, status));
+  // The identity word's top bits (the far log's set count) carry the hash's
+  // low bits here, so that a growing table can move the slot without
+  // hashing its key again.
+  store_release(slot[1], identity_word(position, length, result, status) | (hash & NEAR_HASH_BITS) << 48);
   uint64_t set_mask[MASK_WORDS] = {};
   for (int i = 0; i < words; ++i) {
     const uint64_t set = changed_bytes(cell_word(before, length, i), cell_word(after, length, i));

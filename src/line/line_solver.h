@@ -31,6 +31,14 @@ int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* ga
 // DEDUCE_RIGHTMOST_FAILED or DEDUCE_CONFLICT.
 int deduce_line(const LineRecord* table, int position, SolveState& state);
 
+// Inside a trial, after a step of `line` that pushed its cells on the
+// journal from entry `first` on: starts loading the memo's first access for
+// each crossing line that got a cell (state.memo must be set), so that its
+// lookup later waits for one memory access less. Worth it where a lookup
+// waits for two (the far log's bucket and then its entry): crossing lines
+// longer than the memo's short lines.
+void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int32_t first);
+
 // The builders on a line's cells as one run (position p at line_cells[p]);
 // the public builders gather the cells, clear the whole gap array and call
 // these. They clear only entries 0 to clue_count: the entries beyond must be

@@ -1,9 +1,11 @@
 #include "search/sweep.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "line/line_cache.h"
 #include "line/line_solver.h"
 #include "puzzle/run_options.h"
 
@@ -44,14 +46,22 @@ int format_exponent3(char* buffer, int size, double value) {
 int sweep_lines(const LineRecord* table, SolveState& state) {
   const int lines = state.width + state.height;
   const bool trace = (state.option_flags & OPT_TRACE) != 0;
+  const bool prefetch = state.current_level > 0 && state.memo != nullptr &&
+                        std::max(state.width, state.height) > LINE_CACHE_NEAR_LENGTH;
   for (;;) {
     const int position = first_pending_line(state, lines);
     if (position < 0) return 0;
     ++state.step_count;
     if (trace) trace_step(table[position], state);
     ++state.level_stats[state.current_level][0];
+    const int32_t journal_before = state.journal.journal_top;
     const int result = deduce_line(table, position, state);
-    if (result == DEDUCE_OK) continue;
+    if (result == DEDUCE_OK) {
+      if (prefetch && (table[position].orientation == ORIENT_ROW ? state.height : state.width) > LINE_CACHE_NEAR_LENGTH) {
+        prefetch_crossing_memo(table[position], state, journal_before);
+      }
+      continue;
+    }
     if (state.current_level == 0) {
       const LineRecord& line = table[position];
       std::FILE* out = message_stream(state);
