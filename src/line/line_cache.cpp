@@ -125,12 +125,12 @@ constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 constexpr uint64_t NEAR_HASH_BITS = 0xFFFF;       // kept in a short-line slot's identity word
 
 // A table starts at FIRST_BYTES worth of slots and doubles, up to what was
-// reserved, each time stores have replaced half as many outcomes as it holds: the
-// working set of the search is then larger than the table. A search that
-// ends soon, or keeps meeting the same lines, keeps a small table. Doubling
-// keeps the slots already written (half of them stay reachable) and clears
-// nothing; the pages of the slots not used yet are never touched, so they
-// cost no memory.
+// reserved, each time stores have replaced an eighth as many outcomes as it
+// holds: the working set of the search is then larger than the table. A
+// search that ends soon, or keeps meeting the same lines, keeps a small
+// table. Doubling moves the outcomes whose slot changes and clears nothing;
+// the pages of the slots not used yet are never touched, so they cost no
+// memory.
 constexpr size_t FIRST_BYTES = size_t{256} << 10;
 constexpr size_t MIN_RESERVE = size_t{64} << 10;
 constexpr size_t MAX_TABLE_BYTES = size_t{8} << 20;
@@ -302,10 +302,11 @@ Table* table_for_store(LineCache& cache, int words) {
 
 // After the slots in use doubled from mask + 1: copies each outcome of the
 // lower half whose hash now picks the upper half to its new slot, so that a
-// growing table keeps what it holds. The slot's identity word holds the low
-// bits of its hash; beyond them the hash is computed again from the slot's
-// key. A slot of the upper half that a store has written meanwhile keeps its
-// outcome; a slot being written is passed over.
+// growing table keeps what it holds. A packed slot's hash is computed again
+// from its position and key; a short line's slot holds the low bits of its
+// hash in its identity word, and beyond them its hash is computed again from
+// its key. A slot of the upper half that a store has written meanwhile keeps
+// its outcome; a slot being written is passed over.
 void move_to_upper_half(Table& table, size_t mask) {
   constexpr size_t MAX_SLOT_WORDS = 3 * LINE_BYTES / 8;
   const size_t words = table.stride / 8;
@@ -319,8 +320,11 @@ void move_to_upper_half(Table& table, size_t mask) {
     if (load_acquire(from[0]) != head) continue;
     const int position = static_cast<int>(copy[1] & 0xFFFF);
     const int length = static_cast<int>(copy[1] >> 16 & 0xFFFF);
-    if (length > LINE_CACHE_NEAR_LENGTH) continue;
-    if (mask + 1 <= NEAR_HASH_BITS) {
+    if (table.stride == PACKED_STRIDE) {
+      if ((line_cache_mix(static_cast<int>(head >> 32 & 0xFFFF), copy[1]) & (mask + 1)) == 0) continue;
+    } else if (length > LINE_CACHE_NEAR_LENGTH) {
+      continue;
+    } else if (mask + 1 <= NEAR_HASH_BITS) {
       if (((copy[1] >> 48) & (mask + 1)) == 0) continue;
     } else {
       const uint64_t hash = line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
@@ -335,8 +339,9 @@ void move_to_upper_half(Table& table, size_t mask) {
   }
 }
 
-// One more outcome replaced: doubles the slots in use once half a table's
-// worth has been replaced since the last doubling.
+// One more outcome replaced: doubles the slots in use once an eighth of a
+// table's worth has been replaced since the last doubling (the outcomes it
+// holds stay found, see move_to_upper_half).
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
   if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 8) return;
