@@ -64,7 +64,10 @@ struct LineSet {
   std::vector<std::unique_ptr<TestGrid>> grids;
 };
 
-LineSet make_set(unsigned seed, int count, int length, int colours, int reveal_percent) {
+// `packed`: the pictures take the packed line keys, as a run does where its
+// lines allow them (solve/solve_state.h), so that memo steps go to the
+// packed table.
+LineSet make_set(unsigned seed, int count, int length, int colours, int reveal_percent, bool packed = false) {
   std::mt19937 rng(seed);
   LineSet set;
   for (int i = 0; i < count; ++i) {
@@ -72,11 +75,13 @@ LineSet make_set(unsigned seed, int count, int length, int colours, int reveal_p
     set.grids.push_back(std::make_unique<TestGrid>(std::vector<std::string>{text.clues},
                                                    std::vector<std::string>(static_cast<size_t>(length), "1"),
                                                    std::vector<std::string>{text.known}));
+    TestGrid& grid = *set.grids.back();
+    if (packed) choose_line_keys(grid.state, grid.table());
   }
   return set;
 }
 
-enum Kind { EMPTY_300, HALF_300, NEARLY_300, COLOURS_300, SHORT_20 };
+enum Kind { EMPTY_300, HALF_300, NEARLY_300, COLOURS_300, SHORT_20, PACKED_20 };
 
 LineSet& line_set(Kind kind) {
   static LineSet sets[] = {
@@ -85,6 +90,7 @@ LineSet& line_set(Kind kind) {
       make_set(3, 8, 300, 1, 95),   // nearly solved
       make_set(4, 8, 300, 20, 0),   // twenty colours, runs touching
       make_set(5, 64, 20, 2, 30),   // short lines
+      make_set(5, 64, 20, 2, 30, true),  // the same, packed
   };
   return sets[kind];
 }
@@ -184,3 +190,5 @@ KEROL_LINE_BENCHMARKS(BM_PlaceRightmost);
 KEROL_LINE_BENCHMARKS(BM_Deduce);
 KEROL_LINE_BENCHMARKS(BM_StepHit);
 KEROL_LINE_BENCHMARKS(BM_StepMiss);
+BENCHMARK_CAPTURE(BM_StepHit, packed_20, PACKED_20);
+BENCHMARK_CAPTURE(BM_StepMiss, packed_20, PACKED_20);
