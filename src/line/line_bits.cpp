@@ -64,7 +64,9 @@ void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
 // line's start, or on the mirrored masks from its end. The rightmost
 // arrangement is the leftmost one of the line seen from its end, so one
 // placement serves both.
-template <bool backward>
+// With `one_word`, the line has at most 64 cells and every question is
+// answered on one word without a loop.
+template <bool backward, bool one_word>
 struct View {
   const uint64_t* filled;
   const uint64_t* blank;
@@ -73,11 +75,24 @@ struct View {
   const Clue* first;  // the clue met first: the line's first or last one
   int n;
   int length(int k) const { return first[backward ? -k : k].length; }
-  int first_filled(int from, int to) const { return first_set(filled, 0, from, to); }
-  int first_unfilled(int from, int to) const { return first_set(filled, ~uint64_t{0}, from, to); }
-  int last_blank(int from, int to) const { return last_set(blank, from, to); }
-  int first_known(int from, int to) const { return first_set(known, 0, from, to); }
+  int first_filled(int from, int to) const { return first_in(filled, 0, from, to); }
+  int first_unfilled(int from, int to) const { return first_in(filled, ~uint64_t{0}, from, to); }
+  int last_blank(int from, int to) const {
+    if (!one_word) return last_set(blank, from, to);
+    if (from >= to) return from - 1;
+    const uint64_t bits = blank[0] & (~uint64_t{0} >> (64 - to));
+    return bits == 0 ? from - 1 : std::max(from - 1, 63 - __builtin_clzll(bits));
+  }
+  int first_known(int from, int to) const { return first_in(known, 0, from, to); }
   bool is_filled(int q) const { return (filled[q >> 6] >> (q & 63) & 1) != 0; }
+
+ private:
+  int first_in(const uint64_t* mask, uint64_t flip, int from, int to) const {
+    if (!one_word) return first_set(mask, flip, from, to);
+    if (from >= to) return to;
+    const uint64_t bits = (mask[0] ^ flip) & (~uint64_t{0} << from);
+    return bits == 0 ? to : std::min(to, __builtin_ctzll(bits));
+  }
 };
 
 // The leftmost clue starts in the view, into `starts`; false when none fit.
@@ -158,6 +173,17 @@ int view_gap(const View& view, const int* starts, int t) {
   return next - before;
 }
 
+// The leftmost starts in `view`, then the gap array from them: gap t of the
+// line is gap t of the view (forward) or gap n - t (backward, where the
+// blanks in front of clue t on the line are those behind its mirror image).
+template <typename View>
+bool place(const View& view, bool backward, int16_t* gaps) {
+  int starts[CLUE_SLOTS];
+  if (!leftmost_starts(view, starts)) return false;
+  for (int t = 0; t <= view.n; ++t) gaps[t] = static_cast<int16_t>(view_gap(view, starts, backward ? view.n - t : t));
+  return true;
+}
+
 }  // namespace
 
 bool line_masks(const int8_t* cells, int length, int8_t color, LineMasks* masks) {
@@ -213,11 +239,13 @@ bool line_masks(const int8_t* cells, int length, int8_t color, LineMasks* masks)
 }
 
 int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
-  const View<false> view{masks.filled, masks.blank, masks.known, masks.length, line.clues, line.clue_count};
-  int starts[CLUE_SLOTS];
-  if (!leftmost_starts(view, starts)) return -1;
-  for (int t = 0; t <= view.n; ++t) gaps[t] = static_cast<int16_t>(view_gap(view, starts, t));
-  return 0;
+  const bool placed =
+      masks.length <= 64
+          ? place(View<false, true>{masks.filled, masks.blank, masks.known, masks.length, line.clues, line.clue_count},
+                  false, gaps)
+          : place(View<false, false>{masks.filled, masks.blank, masks.known, masks.length, line.clues, line.clue_count},
+                  false, gaps);
+  return placed ? 0 : -1;
 }
 
 int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
@@ -228,11 +256,8 @@ int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t
   reverse_mask(masks.blank, masks.length, blank);
   for (int w = 0; w < (masks.length + 63) / 64; ++w) known[w] = filled[w] | blank[w];
   const Clue* last = line.clues + (line.clue_count > 0 ? line.clue_count - 1 : 0);
-  const View<true> view{filled, blank, known, masks.length, last, line.clue_count};
-  int starts[CLUE_SLOTS];
-  if (!leftmost_starts(view, starts)) return -1;
-  // Gap t of the line is gap n - t of the view: the blanks in front of clue
-  // t on the line are those behind its mirror image in the view.
-  for (int t = 0; t <= view.n; ++t) gaps[t] = static_cast<int16_t>(view_gap(view, starts, view.n - t));
-  return 0;
+  const bool placed = masks.length <= 64
+                          ? place(View<true, true>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps)
+                          : place(View<true, false>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps);
+  return placed ? 0 : -1;
 }

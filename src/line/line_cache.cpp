@@ -315,18 +315,25 @@ void move_to_upper_half(Table& table, size_t mask) {
     const auto* from = reinterpret_cast<const uint64_t*>(table.base + i * table.stride);
     const uint64_t head = load_acquire(from[0]);
     if ((head & 1) != 0 || static_cast<uint32_t>(head) == 0) continue;
-    uint64_t copy[MAX_SLOT_WORDS];
-    for (size_t w = 1; w < words; ++w) copy[w] = load_acquire(from[w]);
-    if (load_acquire(from[0]) != head) continue;
-    const int position = static_cast<int>(copy[1] & 0xFFFF);
-    const int length = static_cast<int>(copy[1] >> 16 & 0xFFFF);
+    // Word 1 tells whether the slot moves, unless the hash must be computed
+    // again from the whole key.
+    const uint64_t identity = load_acquire(from[1]);
+    bool moves;
     if (table.stride == PACKED_STRIDE) {
-      if ((line_cache_mix(static_cast<int>(head >> 32 & 0xFFFF), copy[1]) & (mask + 1)) == 0) continue;
-    } else if (length > LINE_CACHE_NEAR_LENGTH) {
+      moves = (line_cache_mix(static_cast<int>(head >> 32 & 0xFFFF), identity) & (mask + 1)) != 0;
+    } else if ((identity >> 16 & 0xFFFF) > static_cast<uint64_t>(LINE_CACHE_NEAR_LENGTH)) {
       continue;
-    } else if (mask + 1 <= NEAR_HASH_BITS) {
-      if (((copy[1] >> 48) & (mask + 1)) == 0) continue;
     } else {
+      moves = mask + 1 > NEAR_HASH_BITS || (identity >> 48 & (mask + 1)) != 0;
+    }
+    if (!moves) continue;
+    uint64_t copy[MAX_SLOT_WORDS];
+    copy[1] = identity;
+    for (size_t w = 2; w < words; ++w) copy[w] = load_acquire(from[w]);
+    if (load_acquire(from[0]) != head) continue;
+    if (table.stride != PACKED_STRIDE && mask + 1 > NEAR_HASH_BITS) {
+      const int position = static_cast<int>(identity & 0xFFFF);
+      const int length = static_cast<int>(identity >> 16 & 0xFFFF);
       const uint64_t hash = line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
       if (hash >> 32 != head >> 32 || (hash & (mask + 1)) == 0) continue;
     }
