@@ -125,7 +125,7 @@ constexpr uint64_t IDENTITY_KEY = 0xFFFFFFFFull;  // position and length
 constexpr uint64_t NEAR_HASH_BITS = 0xFFFF;       // kept in a short-line slot's identity word
 
 // A table starts at FIRST_BYTES worth of slots and doubles, up to what was
-// reserved, each time stores have replaced an eighth as many outcomes as it
+// reserved, each time stores have replaced half as many outcomes as it
 // holds: the working set of the search is then larger than the table. A
 // search that ends soon, or keeps meeting the same lines, keeps a small
 // table. Doubling moves the outcomes whose slot changes and clears nothing;
@@ -346,12 +346,13 @@ void move_to_upper_half(Table& table, size_t mask) {
   }
 }
 
-// One more outcome replaced: doubles the slots in use once an eighth of a
-// table's worth has been replaced since the last doubling (the outcomes it
-// holds stay found, see move_to_upper_half).
+// One more outcome replaced: doubles the slots in use once half a table's
+// worth has been replaced since the last doubling (the outcomes it holds stay
+// found, see move_to_upper_half). Doubling sooner saves builds on larger
+// searches but touches more pages on small ones.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
-  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 8) return;
+  if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 2) return;
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
