@@ -252,12 +252,16 @@ int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t
   uint64_t filled[LINE_MASK_WORDS];
   uint64_t blank[LINE_MASK_WORDS];
   uint64_t known[LINE_MASK_WORDS];
+  const Clue* last = line.clues + (line.clue_count > 0 ? line.clue_count - 1 : 0);
+  if (masks.length <= 64) {
+    const int pad = 64 - masks.length;
+    filled[0] = reverse_bits(masks.filled[0]) >> pad;
+    blank[0] = reverse_bits(masks.blank[0]) >> pad;
+    known[0] = filled[0] | blank[0];
+    return place(View<true, true>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps) ? 0 : -1;
+  }
   reverse_mask(masks.filled, masks.length, filled);
   reverse_mask(masks.blank, masks.length, blank);
   for (int w = 0; w < (masks.length + 63) / 64; ++w) known[w] = filled[w] | blank[w];
-  const Clue* last = line.clues + (line.clue_count > 0 ? line.clue_count - 1 : 0);
-  const bool placed = masks.length <= 64
-                          ? place(View<true, true>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps)
-                          : place(View<true, false>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps);
-  return placed ? 0 : -1;
+  return place(View<true, false>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps) ? 0 : -1;
 }
