@@ -167,6 +167,15 @@ std::vector<LineClue> line_clues(const int32_t* colours, const int32_t* lengths,
   return clues;
 }
 
+namespace {
+
+// Whether a run of `length` cells of the one colour `colours` is the run of `clue`.
+bool is_run_of(const LineClue& clue, uint64_t colours, int32_t length) {
+  return colours == uint64_t{1} << clue.colour && clue.length == length;
+}
+
+}  // namespace
+
 bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length) {
   int32_t j = 0;
   for (int32_t i = 0; i < length;) {
@@ -176,7 +185,7 @@ bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t
     }
     const int32_t start = i;
     while (i < length && cells[i] == cells[start]) ++i;
-    if (j == clue_count || cells[start] != uint64_t{1} << clues[j].colour || clues[j].length != i - start) return false;
+    if (j == clue_count || !is_run_of(clues[j], cells[start], i - start)) return false;
     ++j;
   }
   return j == clue_count;
@@ -202,7 +211,7 @@ bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count
       const int32_t start = i;
       while (i < n && cells[i] == cells[start]) ++i;
       if (i < n && !one_colour(cells[i])) break;  // the run may go on
-      if (j == m || cells[start] != uint64_t{1} << clues[j].colour || clues[j].length != i - start) {
+      if (j == m || !is_run_of(clues[j], cells[start], i - start)) {
         return solve_line(s, clues, m, cells, n, out);  // it tells the contradiction
       }
       ++j;
@@ -224,7 +233,7 @@ bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count
       while (i >= begin && cells[i] == cells[stop]) --i;
       if (i >= begin && !one_colour(cells[i])) break;
       const int32_t clue = m - 1 - j;
-      if (clue < first_clue || cells[stop] != uint64_t{1} << clues[clue].colour || clues[clue].length != stop - i) {
+      if (clue < first_clue || !is_run_of(clues[clue], cells[stop], stop - i)) {
         return solve_line(s, clues, m, cells, n, out);
       }
       ++j;
