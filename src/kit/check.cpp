@@ -127,16 +127,6 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
-// The input's name for the tab-separated line: a control byte (a tab or a
-// newline in a file name) would break the line, so it is written as '?'.
-std::string line_name(const std::string& path) {
-  std::string out = path;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return out;
-}
-
 // The cells (x, y), from 0, in which the first two solutions differ.
 std::vector<std::pair<int, int>> differing_cells(const Checked& checked) {
   std::vector<std::pair<int, int>> cells;
@@ -189,9 +179,9 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     }
     return out + "}\n";
   }
-  if (checked.error) return line_name(path) + "\terror\t-\n";
+  if (checked.error) return printable(path) + "\terror\t-\n";
   const SolveResult& r = checked.result;
-  out = line_name(path) + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
+  out = printable(path) + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
         " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) + "\n";
   if (solutions) {
     for (size_t g = 0; g < r.grids.size(); ++g) {

@@ -176,6 +176,14 @@ std::string xml_escape(const std::string& text, bool attribute) {
   return out;
 }
 
+std::string printable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
+}
+
 int parse_small_number(const std::string& text) {
   if (text.empty() || text.size() > 9) return -1;
   int value = 0;

@@ -41,6 +41,11 @@ size_t utf8_sequence(const std::string& text, size_t at);
 // (`attribute`) so are tab and newline, which a parser reads as blanks.
 std::string xml_escape(const std::string& text, bool attribute = false);
 
+// `text` for one line of a terminal or a tab-separated report: each control
+// byte (NUL, tab, newline, escape, DEL ...), which would end, break or act on
+// the line, is written as '?'.
+std::string printable(const std::string& text);
+
 // A whole decimal number of at most 9 digits, or -1.
 int parse_small_number(const std::string& text);
 
