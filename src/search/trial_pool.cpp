@@ -29,13 +29,12 @@ constexpr int32_t WINDOW_PER_THREAD = 2;
 // (8 MiB by default) and some room for the allocator.
 constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
 
-// Memory of one private trial state of a solve like `state`: the grid, its
-// mirror, the neighbour counts, the journal's cell list, the gap arrays and
-// the trial grid copies.
+// Memory of one private trial state of a solve like `state`: the grid block
+// (grid, mirror, neighbour counts), the journal's cell list, the gap arrays
+// and the trial grid copies.
 size_t context_bytes(const SolveState& state) {
   const size_t cells = static_cast<size_t>(state.total_cells);
-  const size_t bordered = static_cast<size_t>((state.width + 2) * (state.height + 2));
-  return sizeof(SolveState) + 2 * (cells + 8) + bordered + cells * sizeof(int32_t) +
+  return sizeof(SolveState) + grid_block(state).bytes + cells * sizeof(int32_t) +
          LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
