@@ -287,17 +287,24 @@ Table* create_table(LineCache& cache, int words) {
 
 Table* table_for(const LineCache& cache, int words) { return cache.tables[words].load(std::memory_order_acquire); }
 
-Table* table_for_store(LineCache& cache, int words) {
-  Table* table = table_for(cache, words);
-  if (table != nullptr || cache.unavailable[words].load(std::memory_order_relaxed)) return table;
+// What `made` points at, created by `create` at the first call (under the
+// memo's lock, once); null, for good, when creating it failed.
+template <typename T, typename Create>
+T* create_once(LineCache& cache, std::atomic<T*>& made, std::atomic<bool>& unavailable, Create create) {
+  T* object = made.load(std::memory_order_acquire);
+  if (object != nullptr || unavailable.load(std::memory_order_relaxed)) return object;
   const std::lock_guard<std::mutex> hold(cache.create_lock);
-  table = table_for(cache, words);
-  if (table == nullptr && !cache.unavailable[words].load(std::memory_order_relaxed)) {
-    table = create_table(cache, words);
-    if (table == nullptr) cache.unavailable[words].store(true, std::memory_order_relaxed);
-    cache.tables[words].store(table, std::memory_order_release);
+  object = made.load(std::memory_order_acquire);
+  if (object == nullptr && !unavailable.load(std::memory_order_relaxed)) {
+    object = create();
+    if (object == nullptr) unavailable.store(true, std::memory_order_relaxed);
+    made.store(object, std::memory_order_release);
   }
-  return table;
+  return object;
+}
+
+Table* table_for_store(LineCache& cache, int words) {
+  return create_once(cache, cache.tables[words], cache.unavailable[words], [&] { return create_table(cache, words); });
 }
 
 // After the slots in use doubled from mask + 1: copies each outcome of the
@@ -366,6 +373,30 @@ uint64_t* slot_of(const Table& table, size_t mask, uint64_t hash) {
   return reinterpret_cast<uint64_t*>(table.base + (hash & mask) * table.stride);
 }
 
+// Makes the version of `slot` odd for writing and returns the word it held.
+// Returns an odd word when another thread is writing the slot or won the
+// race for it: that thread keeps the slot, and the store is counted as
+// skipped.
+uint64_t begin_write(LineCache& cache, uint64_t* slot) {
+  std::atomic_ref<uint64_t> head(slot[0]);
+  uint64_t old = head.load(std::memory_order_relaxed);
+  if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
+    count(counters_of(cache).skipped_stores);
+    return 1;
+  }
+  return old;
+}
+
+// Ends the write begun on `slot` (its head was `old`): word 0 becomes `head`
+// (upper 32 bits) with the next even version, and replacing an outcome may
+// double the table.
+void end_write(LineCache& cache, Table& table, size_t mask, uint64_t* slot, uint64_t old, uint64_t head) {
+  const uint32_t version = static_cast<uint32_t>(old) + 2;
+  std::atomic_ref<uint64_t>(slot[0]).store(head | version, std::memory_order_release);
+  count(counters_of(cache).stores);
+  if (static_cast<uint32_t>(old) != 0) note_replaced(table, mask);
+}
+
 // Copies the outcome in `slot` into *outcome if the slot holds this key and
 // no writer changed it meanwhile.
 template <int words>
@@ -427,16 +458,7 @@ FarLog* create_far(LineCache& cache) {
 }
 
 FarLog* far_for_store(LineCache& cache) {
-  FarLog* far = cache.far.load(std::memory_order_acquire);
-  if (far != nullptr || cache.far_unavailable.load(std::memory_order_relaxed)) return far;
-  const std::lock_guard<std::mutex> hold(cache.create_lock);
-  far = cache.far.load(std::memory_order_acquire);
-  if (far == nullptr && !cache.far_unavailable.load(std::memory_order_relaxed)) {
-    far = create_far(cache);
-    if (far == nullptr) cache.far_unavailable.store(true, std::memory_order_relaxed);
-    cache.far.store(far, std::memory_order_release);
-  }
-  return far;
+  return create_once(cache, cache.far, cache.far_unavailable, [&] { return create_far(cache); });
 }
 
 // The index is a set of buckets of INDEX_WAYS slots, one 64-byte line each.
@@ -670,18 +692,11 @@ void line_cache_store_packed(LineCache& cache, int position, uint64_t before, ui
   }
   const size_t mask = table->mask.load(std::memory_order_relaxed);
   uint64_t* slot = slot_of(*table, mask, line_cache_mix(position, before));
-  std::atomic_ref<uint64_t> head(slot[0]);
-  uint64_t old = head.load(std::memory_order_relaxed);
-  if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
+  const uint64_t old = begin_write(cache, slot);
+  if ((old & 1) != 0) return;
   store_release(slot[1], before);
   store_release(slot[2], after);
-  const uint32_t version = static_cast<uint32_t>(old) + 2;
-  head.store(packed_head(position, result, status) | version, std::memory_order_release);
-  count(counters_of(cache).stores);
-  if (static_cast<uint32_t>(old) != 0) note_replaced(*table, mask);
+  end_write(cache, *table, mask, slot, old, packed_head(position, result, status));
 }
 
 void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells) {
@@ -732,13 +747,8 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   }
   const size_t mask = table->mask.load(std::memory_order_relaxed);
   uint64_t* slot = slot_of(*table, mask, hash);
-  std::atomic_ref<uint64_t> head(slot[0]);
-  uint64_t old = head.load(std::memory_order_relaxed);
-  // Another thread writing this slot keeps it; so does a lost race.
-  if ((old & 1) != 0 || !head.compare_exchange_strong(old, old + 1, std::memory_order_acquire)) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
+  const uint64_t old = begin_write(cache, slot);
+  if ((old & 1) != 0) return;
   // The identity word's top bits (the far log's set count) carry the hash's
   // low bits here, so that a growing table can move the slot without
   // hashing its key again.
@@ -753,10 +763,7 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   for (int m = 0; m < MASK_WORDS; ++m) store_release(slot[2 + m], set_mask[m]);
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + i], cell_word(before, length, i));
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
-  const uint32_t version = static_cast<uint32_t>(old) + 2;
-  head.store((hash >> 32) << 32 | version, std::memory_order_release);
-  count(counters_of(cache).stores);
-  if (static_cast<uint32_t>(old) != 0) note_replaced(*table, mask);
+  end_write(cache, *table, mask, slot, old, (hash >> 32) << 32);
 }
 
 LineCacheStats line_cache_stats(const LineCache& cache) {
