@@ -52,12 +52,14 @@ from pathlib import Path
 
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_KEROL = REPO_ROOT / "build" / "release" / "src" / "kerol"
-DEFAULT_FOLDERS = [REPO_ROOT.parent / "shared" / "corpus" / "real",
-                   REPO_ROOT.parent / "shared" / "corpus" / "generated"]
+# The shared corpus: where KEROL_CORPUS_DIR points (as for the tests), else
+# beside the checkout.
+CORPUS = Path(os.environ.get("KEROL_CORPUS_DIR") or REPO_ROOT.parent / "shared" / "corpus")
+DEFAULT_FOLDERS = [CORPUS / "real", CORPUS / "generated"]
 EXAMPLES_FOLDER = REPO_ROOT / "examples"   # used when the shared corpus is absent
-DEFAULT_PEER = REPO_ROOT.parent / "shared" / "bench" / "peer-cpu.csv"
+DEFAULT_PEER = CORPUS.parent / "bench" / "peer-cpu.csv"
 DEFAULT_KEROLKIT = REPO_ROOT / "build" / "release" / "src" / "kerolkit"
-DEFAULT_PEER_CHECK = REPO_ROOT.parent / "shared" / "bench" / "peer-check.csv"
+DEFAULT_PEER_CHECK = CORPUS.parent / "bench" / "peer-check.csv"
 BUILD_HINT = ("build it with:  cmake --preset release && "
               "cmake --build --preset release   (or pass --kerol PATH)")
 

@@ -83,7 +83,7 @@ std::string through_xml(const std::string& path, const std::string& scratch, std
 
 TEST(KitCorpus, KerolFilesSurviveXml) {
   const std::string dir = corpus_dir();
-  if (dir.empty()) GTEST_SKIP() << "no shared corpus";
+  if (dir.empty()) GTEST_SKIP() << kit_test::corpus_missing();
   const std::string scratch = kit_test::scratch_dir();
   int files = 0;
   for (const char* sub : {"/real/", "/generated/"}) {
@@ -138,7 +138,7 @@ std::string rename_letters(const std::string& picture, const std::string& from, 
 
 TEST(KitCorpus, OriginalsConvertToTheSharedClues) {
   const std::string dir = corpus_dir();
-  if (dir.empty()) GTEST_SKIP() << "no shared corpus";
+  if (dir.empty()) GTEST_SKIP() << kit_test::corpus_missing();
   const std::string scratch = kit_test::scratch_dir();
   int files = 0;
   for (const char* suffix : {".non", ".xml"}) {

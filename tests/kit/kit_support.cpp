@@ -71,10 +71,21 @@ std::string read_text(const std::string& path) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string corpus_dir() {
+namespace {
+std::string corpus_setting() {
   const char* env = std::getenv("KEROL_CORPUS_DIR");
-  const std::string dir = env != nullptr && env[0] != '\0' ? env : KEROL_CORPUS_DIR;
+  return env != nullptr && env[0] != '\0' ? env : KEROL_CORPUS_DIR;
+}
+}  // namespace
+
+std::string corpus_dir() {
+  const std::string dir = corpus_setting();
   return std::filesystem::is_directory(dir) ? dir : "";
+}
+
+std::string corpus_missing() {
+  return "the shared puzzle corpus is not at " + corpus_setting() +
+         "; set KEROL_CORPUS_DIR to its folder to run this test";
 }
 
 std::vector<std::string> files_with_suffix(const std::string& dir, const std::string& suffix) {

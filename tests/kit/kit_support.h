@@ -33,8 +33,11 @@ void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
 
-// The corpus directory, or "" when it is absent.
+// The shared corpus: KEROL_CORPUS_DIR from the environment, else the folder
+// the build was configured with. corpus_dir() is "" when it is absent, and
+// corpus_missing() then says why, for the test's skip message.
 std::string corpus_dir();
+std::string corpus_missing();
 // Files of `dir` whose names end in `suffix`, sorted.
 std::vector<std::string> files_with_suffix(const std::string& dir, const std::string& suffix);
 

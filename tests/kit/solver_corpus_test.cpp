@@ -1,6 +1,6 @@
 // kerolkit's solver on the shared puzzles: where the peer figures give a
 // verdict, ours must agree, and every solution reported must satisfy every
-// clue. Skipped when the shared folder is absent.
+// clue. Skipped, saying why, when the shared folder is absent.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/solver/solver.h"
+#include "kit_support.h"
 #include "solver_support.h"
 
 namespace {
@@ -24,10 +25,13 @@ std::string expected_verdict(const std::string& peer) {
 }
 
 TEST(KitSolverCorpus, VerdictsAgreeWithThePeerWhereItDecided) {
-  const std::filesystem::path corpus = KEROL_CORPUS_DIR;
+  const std::string dir = kit_test::corpus_dir();
+  if (dir.empty()) GTEST_SKIP() << kit_test::corpus_missing();
+  const std::filesystem::path corpus = dir;
   // The peer figures lie beside the corpus.
-  std::ifstream figures(corpus.parent_path() / "bench" / "peer-check.csv");
-  if (!std::filesystem::is_directory(corpus) || !figures) GTEST_SKIP() << "shared corpus not present";
+  const std::filesystem::path csv = corpus.parent_path() / "bench" / "peer-check.csv";
+  std::ifstream figures(csv);
+  if (!figures) GTEST_SKIP() << "the peer's figures are not at " << csv.string();
   std::string text;
   int compared = 0;
   while (std::getline(figures, text)) {
