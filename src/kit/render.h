@@ -22,8 +22,8 @@ struct TextOptions {
   bool clues = false;  // the clues to the left of the rows and above the columns
 };
 
-// Two columns per cell: coloured blanks, or without colours '#' for black,
-// the colour's symbol or letter, '.' for the background and '?' for open.
+// Two columns per cell: coloured blanks, or without colours each colour's
+// glyph (text_glyphs), '.' for the background and '?' for open.
 std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, const TextOptions& options);
 
 // One UTF-8 page: title, clues in their colours above and to the left,
@@ -37,10 +37,13 @@ std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int 
 // Empty when libpng fails.
 std::string render_png(const Puzzle& puzzle, const std::vector<int>& cells, int cell);
 
-// One visible character for palette entry `color` in plain text: '#' for
-// black, the colour's own symbol when it is one visible ASCII character
-// other than '.' and '?', else a letter by its place in the palette.
-std::string glyph_of(const Puzzle& puzzle, int color);
+// The plain-text glyph of every palette entry, by index, each one no other
+// entry has: "." for the background, "#" for the first black colour, a
+// colour's own symbol when it is one visible ASCII character that is free
+// and neither a digit nor one of ". ? #", else the first letter of its name,
+// else a free letter or sign; past those, two different letters. A one-
+// character glyph is drawn twice in a cell, a two-character one once.
+std::vector<std::string> text_glyphs(const Puzzle& puzzle);
 
 // The palette index 256-colour terminals get for an RGB value (16 to 255).
 int xterm_index(int32_t rgb);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <set>
 
 #include "kit/colours.h"
 #include "kit/render.h"
@@ -57,13 +58,13 @@ int xterm_index(int32_t rgb) {
 std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, const TextOptions& options) {
   const bool coloured = options.colours != TextColours::none;
   const std::vector<int32_t> rgb = display_palette(puzzle);
+  const std::vector<std::string> glyphs = text_glyphs(puzzle);
+  // A black clue is its number alone, as printed puzzles show it.
+  auto clue_glyph = [&](int color) { return glyphs[static_cast<size_t>(color)] == "#" ? "" : glyphs[static_cast<size_t>(color)]; };
 
   auto run_text = [&](const Run& run) {
     std::string number = std::to_string(run.length);
-    if (!coloured) {
-      const std::string glyph = glyph_of(puzzle, run.color);
-      return glyph == "#" ? number : glyph + number;
-    }
+    if (!coloured) return clue_glyph(run.color) + number;
     const int32_t c = rgb[static_cast<size_t>(run.color)];
     return sgr(options.colours, true, c) + sgr(options.colours, false, is_light(c) ? 0x000000 : 0xffffff) + number +
            RESET;
@@ -72,7 +73,7 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
   auto run_width = [&](const Run& run) {
     const size_t digits = std::to_string(run.length).size();
     if (coloured) return digits;
-    return glyph_of(puzzle, run.color) == "#" ? digits : digits + 1;
+    return digits + clue_glyph(run.color).size();
   };
 
   std::string out;
@@ -120,8 +121,8 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
         } else if (color == BACKGROUND) {
           out += ". ";
         } else {
-          const std::string glyph = glyph_of(puzzle, color);
-          out += glyph + glyph;
+          const std::string& glyph = glyphs[static_cast<size_t>(color)];
+          out += glyph.size() == 1 ? glyph + glyph : glyph;
         }
       } else if (color < 0) {
         out += sgr(options.colours, true, OPEN_RGB) + sgr(options.colours, false, OPEN_MARK_RGB) + "? ";
@@ -135,13 +136,50 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
   return out;
 }
 
-std::string glyph_of(const Puzzle& puzzle, int color) {
-  const Colour& colour = puzzle.palette[static_cast<size_t>(color)];
-  if (colour.name == "black" || (colour.rgb == 0 && colour.symbol.empty())) return "#";
-  const std::string& symbol = colour.symbol;
-  if (symbol.size() == 1 && symbol[0] > ' ' && symbol[0] < 0x7f && symbol[0] != '.' && symbol[0] != '?') return symbol;
-  const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  return std::string(1, letters[(color - 1) % 52]);
+std::vector<std::string> text_glyphs(const Puzzle& puzzle) {
+  const size_t count = puzzle.palette.size();
+  const std::vector<int32_t> rgb = display_palette(puzzle);
+  std::vector<std::string> glyphs(count);
+  std::set<std::string> taken = {".", "?", "#"};
+  glyphs[BACKGROUND] = ".";
+  auto take = [&](size_t i, const std::string& glyph) {
+    if (!glyphs[i].empty() || taken.count(glyph) != 0) return false;
+    glyphs[i] = glyph;
+    taken.insert(glyph);
+    return true;
+  };
+  // "##" reads as black: it goes to the first black colour and no other.
+  for (size_t i = 1; i < count; ++i) {
+    if (rgb[i] == 0x000000) {
+      glyphs[i] = "#";
+      break;
+    }
+  }
+  // Digits are never glyphs, so a clue's glyph and its number stay apart.
+  auto usable = [](char c) { return c > ' ' && c < 0x7f && (c < '0' || c > '9'); };
+  for (size_t i = 1; i < count; ++i) {
+    const std::string& symbol = puzzle.palette[i].symbol;
+    if (symbol.size() == 1 && usable(symbol[0])) take(i, symbol);
+  }
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (size_t i = 1; i < count; ++i) {
+    const std::string& name = puzzle.palette[i].name;
+    if (name.empty() || !is_letter(name[0])) continue;
+    const char lower = static_cast<char>(name[0] | 0x20);
+    if (!take(i, std::string(1, lower))) take(i, std::string(1, static_cast<char>(lower & ~0x20)));
+  }
+  const std::string singles = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ@%&*+=~^$!<>/|_-:;,'\"`()[]{}\\";
+  size_t next_single = 0;  // singles before it are taken
+  size_t next_pair = 0;    // the same for the two-letter glyphs, first letter * 52 + second
+  for (size_t i = 1; i < count; ++i) {
+    while (glyphs[i].empty() && next_single < singles.size()) take(i, std::string(1, singles[next_single++]));
+    while (glyphs[i].empty()) {
+      const char first = singles[next_pair / 52], second = singles[next_pair % 52];
+      ++next_pair;
+      if (first != second) take(i, std::string{first, second});
+    }
+  }
+  return glyphs;
 }
 
 }  // namespace kit

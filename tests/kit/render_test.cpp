@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,6 +52,61 @@ TEST(KitRender, TextWithClues) {
   options.colours = kit::TextColours::none;
   options.clues = true;
   EXPECT_EQ(kit::render_text(puzzle, {1, 1, 1, 0}, options), "   2 1\n2 ####\n1 ##. \n");
+}
+
+kit::Puzzle read_non_text(const std::string& text) {
+  kit::Messages messages = kit_test::test_messages();
+  kit::Puzzle puzzle;
+  EXPECT_EQ(kit::read_non(text, puzzle, messages), 0) << messages.text;
+  return puzzle;
+}
+
+// A tree whose leaves' own character is '#': black keeps "##", the leaves
+// take the first letter of their name.
+TEST(KitRender, GlyphsNeverShared) {
+  const kit::Puzzle tree = read_non_text(
+      "width 3\nheight 3\ncolor black 000000 X\ncolor brown 804000 @\ncolor green 00B000 #\n"
+      "rows\ngreen 1\ngreen 3\nblack 1 brown 1 black 1\ncolumns\ngreen 1 black 1\ngreen 2 brown 1\ngreen 1 black 1\n");
+  kit::TextOptions plain;
+  plain.colours = kit::TextColours::none;
+  EXPECT_EQ(kit::render_text(tree, {0, 3, 0, 3, 3, 3, 1, 2, 1}, plain), ". gg. \ngggggg\n##@@##\n");
+  struct GlyphCase {
+    const char* name;
+    std::vector<kit::Colour> colours;  // after the background
+    std::vector<std::string> glyphs;   // after the background's "."
+  };
+  const GlyphCase cases[] = {
+      {"own_symbols", {{"black", "X", 0}, {"brown", "@", 0x804000}, {"green", "#", 0x00b000}}, {"#", "@", "g"}},
+      {"shared_symbol", {{"red", "a", 0xff0000}, {"azure", "a", 0xf0ffff}}, {"a", "A"}},
+      {"digits_and_marks", {{"", "1", 0x123456}, {"", ".", 0x654321}, {"", "?", 0x111111}}, {"a", "b", "c"}},
+      {"two_blacks", {{"", "", 0}, {"black", "", kit::NO_RGB}}, {"#", "b"}},
+      {"names_first_letter", {{"yellow", "", kit::NO_RGB}, {"Yak", "", 0x010203}, {"yam", "", 0x030201}}, {"y", "Y", "a"}},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::Puzzle puzzle;
+    puzzle.palette = {{"white", "", 0xffffff}};
+    puzzle.palette.insert(puzzle.palette.end(), c.colours.begin(), c.colours.end());
+    std::vector<std::string> expected = {"."};
+    expected.insert(expected.end(), c.glyphs.begin(), c.glyphs.end());
+    EXPECT_EQ(kit::text_glyphs(puzzle), expected);
+  }
+
+  // The largest palette: every glyph different, no digit in any, one
+  // character or two different letters.
+  kit::Puzzle many;
+  many.palette.resize(kit::MAX_COLOURS);
+  for (size_t i = 1; i < many.palette.size(); ++i) many.palette[i].rgb = static_cast<int32_t>(i * 4099);
+  const std::vector<std::string> glyphs = kit::text_glyphs(many);
+  std::vector<std::string> sorted = glyphs;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::string& glyph : glyphs) {
+    SCOPED_TRACE(glyph);
+    ASSERT_TRUE(glyph.size() == 1 || (glyph.size() == 2 && glyph[0] != glyph[1]));
+    EXPECT_EQ(glyph.find_first_of("0123456789 "), std::string::npos);
+    EXPECT_TRUE(glyph.size() == 1 || std::isalpha(static_cast<unsigned char>(glyph[0])));
+  }
 }
 
 TEST(KitRender, XtermIndex) {
