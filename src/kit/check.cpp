@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "kit/formats.h"
@@ -231,6 +232,18 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
 
 }  // namespace
 
+size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::function<void()>& work,
+                     const ThreadStarter& start) {
+  try {
+    while (pool.size() < wanted) pool.push_back(start(work));
+  } catch (const std::system_error&) {
+    // Out of threads or of memory for their stacks: the ones that started
+    // share the work.
+  } catch (const std::bad_alloc&) {
+  }
+  return pool.size();
+}
+
 int run_check(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
                                        {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
@@ -282,11 +295,9 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   };
   const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), total);
   std::vector<std::thread> pool;
-  if (total == 1) {
-    work();  // a single input needs no thread of its own
-  } else {
-    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
+  // A single input needs no thread of its own; with no thread at all (the
+  // system gave none) this thread checks every input before printing.
+  if (total == 1 || start_workers(pool, threads, work) == 0) work();
 
   const bool progress = total > 1 && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();

@@ -2,6 +2,10 @@
 // and show verbs.
 #pragma once
 
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "kit/messages.h"
 #include "kit/model.h"
 #include "kit/solver/solver.h"
@@ -15,5 +19,15 @@ int to_solver_puzzle(const Puzzle& puzzle, SolverPuzzle& out, Messages& messages
 
 // The grid of a solver solution as palette indices, as the renderers take it.
 std::vector<int> palette_cells(const std::vector<uint8_t>& grid);
+
+// Starts a thread running a function; may throw std::system_error (the
+// system refuses another thread) or std::bad_alloc.
+using ThreadStarter = std::function<std::thread(const std::function<void()>&)>;
+
+// Adds threads running `work` to `pool` until it holds `wanted` or `start`
+// fails; returns how many it holds. A run carries on with the threads it
+// got, down to none (the caller then does the work itself).
+size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::function<void()>& work,
+                     const ThreadStarter& start = [](const std::function<void()>& run) { return std::thread(run); });
 
 }  // namespace kit
