@@ -210,21 +210,24 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
   Checked checked;
   Messages messages;
   messages.input_name = path;
-  SolverPuzzle solver_puzzle;
-  {
-    std::lock_guard<std::mutex> lock(reading);
-    checked.error = load_puzzle(path, options, checked.puzzle, messages) < 0;
-  }
-  if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
-  if (!checked.error) {
-    // An input too big for the memory left is that input's error, not the
-    // end of the whole run (an exception would end every thread).
-    try {
-      checked.result = solve_puzzle(solver_puzzle, limits);
-    } catch (const std::bad_alloc&) {
-      checked.error = true;
-      error(messages, 0, "out of memory while solving");
+  // An input too big for the memory left is that input's error, not the end
+  // of the whole run (an exception would end every thread).
+  const char* stage = "reading";
+  try {
+    SolverPuzzle solver_puzzle;
+    {
+      std::lock_guard<std::mutex> lock(reading);
+      checked.error = load_puzzle(path, options, checked.puzzle, messages) < 0;
     }
+    if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
+    if (!checked.error) {
+      stage = "solving";
+      checked.result = solve_puzzle(solver_puzzle, limits);
+    }
+  } catch (const std::bad_alloc&) {
+    checked = Checked{};
+    checked.error = true;
+    error(messages, 0, std::string("out of memory while ") + stage);
   }
   checked.messages = messages.text;
   return checked;

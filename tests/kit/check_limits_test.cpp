@@ -1,8 +1,11 @@
-// check when the system runs short: threads it cannot start.
+// check when the system runs short: threads it cannot start, and an input
+// whose reading needs more memory than is left.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +32,32 @@ TEST(KitCheckLimits, WorkersCarryOnWithTheThreadsThatStarted) {
     for (std::thread& thread : pool) thread.join();
     EXPECT_EQ(runs.load(), static_cast<int>(got));
   }
+}
+
+// Under a small address-space limit no worker thread gets its stack, and
+// reading the large input runs out of memory: the small inputs before and
+// after it are still checked, and the large one is reported as such.
+TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
+  if (kit_test::built_with_sanitizer()) GTEST_SKIP() << "a sanitizer's shadow memory does not fit the limit";
+  const std::string dir = kit_test::scratch_dir();
+  const std::string small = dir + "/small.txt", large = dir + "/large.non";
+  kit_test::write_text(small, "1\n3\n1\n:\n1\n3\n1\n");
+  {
+    std::ofstream out(large, std::ios::binary);
+    const std::string blanks(1 << 20, ' ');
+    for (int i = 0; i < 32; ++i) out << blanks;
+  }
+  const size_t limit = size_t{24} << 20;
+  const kit_test::RunResult run =
+      kit_test::run_kerolkit({"check", "-j", "2", small, large, small}, "", kit_test::Output::captured, limit);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.status, 2) << run.err;
+  const std::string fine = small + "\tline\tsolutions=1 ";
+  ASSERT_EQ(run.out.rfind(fine, 0), 0u) << run.out;
+  const size_t second = run.out.find('\n') + 1;
+  EXPECT_EQ(run.out.substr(second, large.size() + 9), large + "\terror\t-\n") << run.out;
+  EXPECT_NE(run.out.find("\n" + fine), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "kerolkit: " + large + ": out of memory while reading\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kit_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 namespace kit_test {
 
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input,
-                      Output output) {
+                      Output output, size_t address_space) {
   const std::string dir = scratch_dir();
   const std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
   write_text(in_path, input);
@@ -30,6 +31,10 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     ::dup2(err, 2);
     if (output == Output::closed) ::close(1);
     ::alarm(180);  // a program that hangs is ended, and the test fails
+    if (address_space > 0) {
+      const rlimit limit{address_space, address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -47,8 +52,23 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
   return result;
 }
 
-RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input, Output output) {
-  return run_program(KEROLKIT_BINARY, args, input, output);
+RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input, Output output,
+                       size_t address_space) {
+  return run_program(KEROLKIT_BINARY, args, input, output, address_space);
+}
+
+bool built_with_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
 }
 
 std::string scratch_dir() {

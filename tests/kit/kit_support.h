@@ -21,11 +21,16 @@ struct RunResult {
 // device that is always full, or a closed descriptor.
 enum class Output { captured, full, closed };
 
-// Runs `binary` with `args` (no shell), `input` on standard input.
+// Runs `binary` with `args` (no shell), `input` on standard input; with
+// `address_space` above 0, the run may map at most that many bytes.
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "",
-                      Output output = Output::captured);
+                      Output output = Output::captured, size_t address_space = 0);
 RunResult run_kerolkit(const std::vector<std::string>& args, const std::string& input = "",
-                       Output output = Output::captured);
+                       Output output = Output::captured, size_t address_space = 0);
+
+// Whether the tests (and the programs) are built with a sanitizer, whose
+// shadow memory no address-space limit leaves room for.
+bool built_with_sanitizer();
 
 // A fresh, empty directory for one test's files.
 std::string scratch_dir();
