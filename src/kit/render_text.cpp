@@ -78,6 +78,10 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
 
   std::string out;
   size_t left_width = 0;
+  // Columns of text per cell: two, or with the clues shown enough for the
+  // widest column clue and a blank before it, so neighbouring column clues
+  // never run together.
+  size_t cell_width = 2;
   if (options.clues) {
     for (const Line& line : puzzle.rows) {
       size_t width = 0;
@@ -85,24 +89,26 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
       left_width = std::max(left_width, width);
     }
     size_t depth = 0;
-    for (const Line& line : puzzle.columns) depth = std::max(depth, line.size());
-    // Column clues stand above their column, bottom-aligned, two columns per cell.
+    for (const Line& line : puzzle.columns) {
+      depth = std::max(depth, line.size());
+      for (const Run& run : line) cell_width = std::max(cell_width, run_width(run) + 1);
+    }
+    // Column clues stand above their column, bottom-aligned and right-aligned.
     for (size_t k = 0; k < depth; ++k) {
       out += std::string(left_width, ' ');
       for (const Line& line : puzzle.columns) {
         const size_t skip = depth - line.size();
         if (k < skip) {
-          out += "  ";
+          out += std::string(cell_width, ' ');
           continue;
         }
         const Run& run = line[k - skip];
-        const size_t width = run_width(run);
-        if (width < 2) out += std::string(2 - width, ' ');
-        out += run_text(run);
+        out += std::string(cell_width - run_width(run), ' ') + run_text(run);
       }
       out += "\n";
     }
   }
+  const std::string pad(cell_width - 1, ' ');
   for (int y = 0; y < puzzle.height; ++y) {
     if (options.clues) {
       std::string clues;
@@ -117,17 +123,19 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
       const int color = cells[static_cast<size_t>(x + y * puzzle.width)];
       if (!coloured) {
         if (color < 0) {
-          out += "? ";
+          out += "?" + pad;
         } else if (color == BACKGROUND) {
-          out += ". ";
+          out += "." + pad;
         } else {
+          // A one-character glyph fills the cell, a two-character one
+          // stands at its left.
           const std::string& glyph = glyphs[static_cast<size_t>(color)];
-          out += glyph.size() == 1 ? glyph + glyph : glyph;
+          out += glyph.size() == 1 ? std::string(cell_width, glyph[0]) : glyph + std::string(cell_width - 2, ' ');
         }
       } else if (color < 0) {
-        out += sgr(options.colours, true, OPEN_RGB) + sgr(options.colours, false, OPEN_MARK_RGB) + "? ";
+        out += sgr(options.colours, true, OPEN_RGB) + sgr(options.colours, false, OPEN_MARK_RGB) + "?" + pad;
       } else {
-        out += sgr(options.colours, true, rgb[static_cast<size_t>(color)]) + "  ";
+        out += sgr(options.colours, true, rgb[static_cast<size_t>(color)]) + pad + " ";
       }
     }
     if (coloured) out += RESET;

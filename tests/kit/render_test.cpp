@@ -46,19 +46,40 @@ TEST(KitRender, PlainAndColouredText) {
   EXPECT_EQ(kit::render_text(puzzle, open, plain).substr(0, 11), "? ? ? ? ? \n");
 }
 
+kit::Puzzle read_non_text(const std::string& text) {
+  kit::Messages messages = kit_test::test_messages();
+  kit::Puzzle puzzle;
+  EXPECT_EQ(kit::read_non(text, puzzle, messages), 0) << messages.text;
+  return puzzle;
+}
+
 TEST(KitRender, TextWithClues) {
   const kit::Puzzle puzzle = read_kerol_text("2\n1\n:\n2\n1\n/\n");
   kit::TextOptions options;
   options.colours = kit::TextColours::none;
   options.clues = true;
   EXPECT_EQ(kit::render_text(puzzle, {1, 1, 1, 0}, options), "   2 1\n2 ####\n1 ##. \n");
-}
 
-kit::Puzzle read_non_text(const std::string& text) {
-  kit::Messages messages = kit_test::test_messages();
-  kit::Puzzle puzzle;
-  EXPECT_EQ(kit::read_non(text, puzzle, messages), 0) << messages.text;
-  return puzzle;
+  // Column clues of two characters or more widen every cell, so that a
+  // blank stands between neighbouring column clues.
+  const kit::Puzzle tree = read_non_text(
+      "width 3\nheight 3\ncolor black 000000 X\ncolor brown 804000 @\ncolor green 00B000 #\n"
+      "rows\ngreen 1\ngreen 3\nblack 1 brown 1 black 1\ncolumns\ngreen 1 black 1\ngreen 2 brown 1\ngreen 1 black 1\n");
+  EXPECT_EQ(kit::render_text(tree, {0, 3, 0, 3, 3, 3, 1, 2, 1}, options),
+            "        g1 g2 g1\n"
+            "         1 @1  1\n"
+            "    g1 .  ggg.  \n"
+            "    g3 ggggggggg\n"
+            "1 @1 1 ###@@@###\n");
+  // Three-digit column clues: 120 and 100 in a picture 120 rows high.
+  std::string tall;
+  for (int y = 0; y < 120; ++y) tall += y < 100 ? "2\n" : "1\n";
+  tall += ":\n120\n100\n/\n";
+  std::vector<int> cells(240, 1);
+  for (size_t i = 201; i < 240; i += 2) cells[i] = 0;
+  const std::string text = kit::render_text(read_kerol_text(tall), cells, options);
+  EXPECT_EQ(text.substr(0, 33), "   120 100\n2 ########\n2 ########\n");
+  EXPECT_EQ(text.substr(text.size() - 11), "1 ####.   \n");
 }
 
 // A tree whose leaves' own character is '#': black keeps "##", the leaves
