@@ -21,7 +21,8 @@ int run_help(const std::vector<std::string>& args, Messages& messages);
 const std::vector<Verb> verb_table = {
     {"convert", "convert [--from FORMAT] [--to kerol|xml|non] [--index N] [-o OUT] INPUT",
      "convert a puzzle between kerol's format, webpbn XML and .non",
-     "  --from FORMAT   read INPUT as kerol, xml, non, g or mk (default: by extension, then content)\n"
+     "  --from FORMAT   read INPUT as kerol, xml, non, g or mk (default: by its content, and by\n"
+     "                  its extension where the content could be either)\n"
      "  --to FORMAT     write kerol (default), xml or non\n"
      "  --index N       the Nth puzzle of an XML puzzle set (default 1)\n"
      "  -o, --output OUT  write to OUT instead of standard output ('-': standard output);\n"

@@ -15,8 +15,13 @@ enum class Format { unknown, kerol, xml, non, g, mk };
 Format format_by_name(const std::string& name);
 const char* format_name(Format format);
 
-// The format of a file: by its extension (.txt kerol, .xml, .non, .g, .mk),
-// else by its content.
+// The format its extension names: .txt kerol, .xml, .non, .g, .mk.
+Format format_by_extension(const std::string& path);
+
+// The format of a file by its content: the one its extension names when the
+// content could be in that format and is not plainly in another, else the
+// one the content shows; Format::unknown for content in none of them. An
+// empty file is taken by its extension.
 Format detect_format(const std::string& path, const std::string& bytes);
 
 struct ReadOptions {

@@ -74,6 +74,33 @@ TEST(KitCli, VersionAndStandardInput) {
   EXPECT_EQ(result.out, "1\n:\n1\n/\n");
 }
 
+// The content decides the format: a file named for one format but written in
+// another is read by what it holds, with a note, and a file in no format
+// kerolkit reads is refused rather than guessed to be kerol's.
+TEST(KitCli, ContentDecidesTheFormat) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string olsak = dir + "/cross.txt", image = dir + "/cross.pbm", ini = dir + "/hello.txt";
+  kit_test::write_text(olsak, "A cross\n#d\n 1:# black\n: rows\n1\n3\n1\n: columns\n1\n3\n1\n");
+  kit_test::write_text(image, "P1\n3 3\n0 1 0\n1 1 1\n0 1 0\n");
+  kit_test::write_text(ini, "# Hello\n[clues]\nrows = 1, 3, 1\ncolumns = 1, 3, 1\n");
+  kit_test::RunResult run = run_kerolkit({"convert", olsak});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "1\n3\n1\n:\n1\n3\n1\n/\n");
+  EXPECT_EQ(run.err, "kerolkit: " + olsak + ": note: read as g by its content, not as kerol as its name says "
+                     "(--from chooses)\n");
+  run = run_kerolkit({"convert", "--from", "g", olsak});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const std::string& path : {image, ini}) {
+    run = run_kerolkit({"convert", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kerolkit: " + path + ": not a puzzle in any format kerolkit reads; --from FORMAT reads it "
+                       "as kerol, xml, non, g or mk\n");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Output that never reached standard output is a failure, whichever verb
 // wrote it: status 2 and a message, never the status of success.
 struct WriteFailure {

@@ -189,11 +189,30 @@ TEST(KitReaders, ChoosesDetectedFormat) {
   } cases[] = {
       {"a.xml", "", kit::Format::xml},        {"a.non", "", kit::Format::non},
       {"a.g", "", kit::Format::g},            {"a.mk", "", kit::Format::mk},
-      {"a.txt", "<x/>", kit::Format::kerol},  {"-", "\xEF\xBB\xBF<?xml version=\"1.0\"?>", kit::Format::xml},
+      {"a.txt", "1\n:\n1\n", kit::Format::kerol}, {"-", "\xEF\xBB\xBF<?xml version=\"1.0\"?>", kit::Format::xml},
       {"-", "title \"x\"\nwidth 5\n", kit::Format::non}, {"-", "4 5\n3\n#\n1\n", kit::Format::mk},
       {"-", "text\n#d\n1:# black\n:\n1\n:\n1\n", kit::Format::g}, {"-", "3\n:\n1 1 1\n", kit::Format::kerol},
       {"-", "A black-and-white puzzle\n: rows\n1\n: columns\n1\n", kit::Format::g},
       {"-", "r3\n:\nr1\nr1\nr1\n", kit::Format::kerol}, {"-", "color: r=red\nr1\n:\nr1\n", kit::Format::kerol},
+      // The content wins over an extension that names another format.
+      {"a.txt", "<x/>", kit::Format::xml},
+      {"cap.txt", "Red cap\n#d\n 1:# black\n:\n3\n:\n1\n1\n1\n", kit::Format::g},
+      {"cap.txt", ":\n3\n:\n1\n1\n1\n", kit::Format::g},
+      {"cap.txt", "1 3\n3\n#\n1\n1\n1\n", kit::Format::mk},
+      {"cap.txt", "width 3\nheight 1\nrows\n3\ncolumns\n1\n1\n1\n", kit::Format::non},
+      {"cap.mk", "# a kerol file\n3\n:\n1\n1\n1\n", kit::Format::kerol},
+      {"cap.non", "3\n:\n1\n1\n1\n", kit::Format::kerol},
+      {"cap.xml", "title \"x\"\nwidth 5\n", kit::Format::non},
+      // Damaged files of the extension's format still go to its reader.
+      {"bad.mk", "4\n", kit::Format::mk},                 {"bad.txt", "1\n", kit::Format::kerol},
+      {"bad.non", "width 0\n", kit::Format::non},         {"bad.g", "#d\nr\n:\n", kit::Format::g},
+      {"bad.xml", "<puzzleset>\n<puzzle>\n", kit::Format::xml},
+      // No format at all: nothing is guessed.
+      {"hello.txt", "# Hello\n[clues]\nrows = 1 1, 2\ncolumns = 1, 2, 1\n", kit::Format::unknown},
+      {"cap.pbm", "P1\n3 1\n1 1 1\n", kit::Format::unknown},
+      {"cap.pbm", "P4\n3 1\n\xe0\x01", kit::Format::unknown},
+      {"-", "just some words\n", kit::Format::unknown},
+      {"notes.txt", "a:b\nfree text\n", kit::Format::unknown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.text);
