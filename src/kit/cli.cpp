@@ -28,7 +28,7 @@ const std::vector<Verb> verb_table = {
      "  -o, --output OUT  write to OUT instead of standard output ('-': standard output);\n"
      "                  OUT is replaced only once the whole puzzle is written\n",
      run_convert},
-    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--cell N] [--kerol-level N] [-o OUT] INPUT",
+    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [-o OUT] INPUT",
      "solve a puzzle and draw the picture (the first of several solutions, with the cells\n"
      "      where the second differs drawn as '?')",
      "  --ansi          coloured text for a terminal (the default on a terminal)\n"
@@ -36,6 +36,8 @@ const std::vector<Verb> verb_table = {
      "  --svg           an SVG picture\n"
      "  --png           a PNG picture\n"
      "  --clues         with --ansi: print the clues beside and above the grid\n"
+     "  --color WHEN    with --ansi: colour the cells auto (on a terminal, unless NO_COLOR\n"
+     "                  is set; the default), always or never\n"
      "  --cell N        pixels per cell for --svg and --png, 1 to 100 (default 16)\n"
      "  --kerol-level N    solve with kerol's own solver, trial levels up to N (0 to 9)\n"
      "  -l, --level N      the same as --kerol-level\n"

@@ -18,9 +18,15 @@ enum class Picture { text, html, svg, png };
 // Seconds the complete solver may take before show gives up.
 constexpr int SHOW_TIME_LIMIT = 60;
 
-TextColours terminal_colours() {
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color != nullptr && no_color[0] != '\0') return TextColours::none;
+// The colours of the text picture for --color=`when` (auto, always or
+// never): auto colours a terminal unless NO_COLOR is set and not empty; an
+// explicit always wins over NO_COLOR. The depth follows COLORTERM.
+TextColours text_colours(const std::string& when, bool terminal) {
+  if (when == "never") return TextColours::none;
+  if (when == "auto") {
+    const char* no_color = std::getenv("NO_COLOR");
+    if (!terminal || (no_color != nullptr && no_color[0] != '\0')) return TextColours::none;
+  }
   const char* colorterm = std::getenv("COLORTERM");
   if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return TextColours::truecolor;
@@ -34,7 +40,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {
       {"ansi", 0, false},  {"html", 0, false},        {"svg", 0, false},   {"png", 0, false},
       {"clues", 0, false}, {"cell", 0, true},          {"level", 'l', true}, {"kerol-level", 0, true},
-      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}};
+      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}, {"color", 0, true}};
   ParsedArgs parsed;
   if (parse_args("show", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -59,6 +65,11 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     if (parsed.has(name) && parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
       return EXIT_REFUSED;
     }
+  }
+  const std::string color = parsed.value("color", "auto");
+  if (color != "auto" && color != "always" && color != "never") {
+    program_message(messages, "show: --color takes auto, always or never, not '" + color + "'");
+    return EXIT_REFUSED;
   }
   int cell = 16;
   if (parsed.has("cell") && parse_count("show", "cell", parsed.value("cell"), 1, 100, cell, messages) < 0) {
@@ -132,7 +143,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
       break;
     case Picture::text: {
       TextOptions text;
-      text.colours = is_terminal_output(output) ? terminal_colours() : TextColours::none;
+      text.colours = text_colours(color, is_terminal_output(output));
       text.clues = parsed.has("clues");
       bytes = render_text(puzzle, solved.cells, text);
       break;

@@ -225,6 +225,68 @@ TEST(KitShow, Outcomes) {
   }
 }
 
+// Sets an environment variable for one scope and restores it after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// Into a pipe (the tests' standard output is a file) auto means plain text;
+// always colours even with NO_COLOR set; never stays plain.
+TEST(KitShow, ColorOption) {
+  const ScopedEnv colorterm("COLORTERM", "truecolor");
+  const std::string plain = "rrrrrr. . \nrr##. ####\n. ######. \n. . rrrr. \n";
+  const std::string coloured_start = "\x1b[48;2;255;0;0m  \x1b[48;2;255;0;0m  ";
+  struct ColorCase {
+    const char* no_color;  // NO_COLOR's value, or nullptr for unset
+    std::vector<std::string> args;
+    bool coloured;
+  };
+  const ColorCase cases[] = {
+      {nullptr, {}, false},
+      {nullptr, {"--color=auto"}, false},
+      {nullptr, {"--color=always"}, true},
+      {"1", {"--color", "always"}, true},
+      {"1", {"--ansi", "--color=never"}, false},
+      {nullptr, {"--color=always", "--color=never"}, false},
+  };
+  for (const ColorCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + (c.no_color != nullptr ? " NO_COLOR" : ""));
+    const ScopedEnv no_color("NO_COLOR", c.no_color);
+    std::vector<std::string> args = {"show"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const kit_test::RunResult result = kit_test::run_kerolkit(args, RED_CAP);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (c.coloured) {
+      EXPECT_EQ(result.out.substr(0, coloured_start.size()), coloured_start);
+    } else {
+      EXPECT_EQ(result.out, plain);
+    }
+  }
+}
+
 // --- The page in a real browser -------------------------------------------
 
 // Chromium on the PATH, or "".
