@@ -1,4 +1,5 @@
 // The show verb: solve a puzzle and draw its picture.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,15 @@ TextColours text_colours(const std::string& when, bool terminal) {
   return TextColours::palette256;
 }
 
+constexpr const char* PICTURE_OPTIONS[] = {"--ansi", "--html", "--svg", "--png"};
+
+// An option that only some pictures take.
+struct PictureOption {
+  const char* name;
+  std::vector<Picture> pictures;  // the pictures that take it
+  const char* which;              // the same for the message
+};
+
 }  // namespace
 
 int run_show(const std::vector<std::string>& args, Messages& messages) {
@@ -65,6 +75,20 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     if (parsed.has(name) && parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
       return EXIT_REFUSED;
     }
+  }
+  // An option the chosen picture does not take is refused, not ignored.
+  const PictureOption picture_options[] = {{"clues", {Picture::text}, "--ansi"},
+                                           {"color", {Picture::text}, "--ansi"},
+                                           {"cell", {Picture::svg, Picture::png}, "--svg and --png"}};
+  for (const PictureOption& option : picture_options) {
+    if (!parsed.has(option.name) ||
+        std::find(option.pictures.begin(), option.pictures.end(), picture) != option.pictures.end()) {
+      continue;
+    }
+    program_message(messages, std::string("show: --") + option.name + " applies only to " + option.which + ", not to " +
+                                  PICTURE_OPTIONS[static_cast<int>(picture)] +
+                                  (kinds == 0 ? " (the default picture)" : ""));
+    return EXIT_REFUSED;
   }
   const std::string color = parsed.value("color", "auto");
   if (color != "auto" && color != "always" && color != "never") {

@@ -287,6 +287,32 @@ TEST(KitShow, ColorOption) {
   }
 }
 
+// Options the chosen picture does not take are refused, not ignored.
+TEST(KitShow, OptionsThatDoNotApply) {
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--clues", "--png"}, "kerolkit: show: --clues applies only to --ansi, not to --png\n"},
+      {{"--svg", "--clues"}, "kerolkit: show: --clues applies only to --ansi, not to --svg\n"},
+      {{"--cell", "4", "--ansi"}, "kerolkit: show: --cell applies only to --svg and --png, not to --ansi\n"},
+      {{"--cell=4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --ansi (the default picture)\n"},
+      {{"--html", "--cell", "4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --html\n"},
+      {{"--color=always", "--svg"}, "kerolkit: show: --color applies only to --ansi, not to --svg\n"},
+      {{"--color=sometimes"}, "kerolkit: show: --color takes auto, always or never, not 'sometimes'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {"show"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const kit_test::RunResult result = kit_test::run_kerolkit(args, RED_CAP);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 // --- The page in a real browser -------------------------------------------
 
 // Chromium on the PATH, or "".
