@@ -53,6 +53,30 @@ bool write_and_close(int fd, const std::string& bytes, std::string& why) {
   return written && closed;
 }
 
+// The descriptor N that /dev/fd/N, /proc/self/fd/N, /dev/stdout or
+// /dev/stderr names, or -1.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t length = std::strlen(prefix);
+    if (path.compare(0, length, prefix) != 0) continue;
+    const std::string number = path.substr(length);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(number.c_str());
+  }
+  return -1;
+}
+
+// Whether `path` is the very file standard output writes to (`-o log`
+// with `>> log`): replacing it would lose what is already there and what
+// the shell writes after.
+bool is_standard_output(const std::string& path) {
+  struct stat out {}, named {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+         out.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 int read_file(const std::string& path, std::string& bytes, Messages& messages) {
@@ -74,10 +98,21 @@ int read_file(const std::string& path, std::string& bytes, Messages& messages) {
 }
 
 int write_file(const std::string& path, const std::string& bytes, Messages& messages) {
-  if (path.empty() || path == "-") {
+  const int fd_named = descriptor_named(path);
+  if (path.empty() || path == "-" || fd_named == STDOUT_FILENO || is_standard_output(path)) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
       program_message(messages, "cannot write standard output: " + reason());
       messages.output_failed = true;
+      return -1;
+    }
+    return 0;
+  }
+  if (fd_named >= 0) {
+    // /dev/fd/N is the open descriptor N, at its own offset and with its own
+    // flags; opening the name anew would start at the beginning of the file
+    // (and a rename would replace it).
+    if (!write_all(fd_named, bytes)) {
+      program_message(messages, path + ": cannot write: " + reason());
       return -1;
     }
     return 0;
