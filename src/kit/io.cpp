@@ -1,13 +1,16 @@
 #include "kit/io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace kit {
 
@@ -77,6 +80,104 @@ bool is_standard_output(const std::string& path) {
          out.st_ino == named.st_ino;
 }
 
+// The file a chain of symbolic links ends at, relative links taken from
+// the directory of the link; `path` itself when it is no link.
+std::string link_target(const std::string& path) {
+  std::string at = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return at;
+    const std::string next(buffer, static_cast<size_t>(n));
+    const size_t slash = at.rfind('/');
+    at = next[0] == '/' || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+  }
+  return at;
+}
+
+// The temporary file of a write in progress, removed when a signal ends the
+// program before the rename; a signal's default action then takes place.
+// A plain array: the handler may use nothing but it.
+char pending_temp[4096];
+volatile std::sig_atomic_t pending = 0;
+constexpr int CLEANUP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+
+extern "C" void remove_pending_temp(int signal) {
+  if (pending != 0) ::unlink(pending_temp);
+  pending = 0;
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Creates the temporary file of one write and removes it again unless the
+// write keeps it; the signals that would end the program meanwhile remove it
+// first. A signal that was ignored stays ignored.
+class TemporaryGuard {
+ public:
+  TemporaryGuard() = default;
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  ~TemporaryGuard() {
+    if (created_) remove();
+  }
+
+  // mkstemp's descriptor for `pattern` (which it completes), or -1.
+  int create(std::string& pattern) {
+    if (pattern.size() >= sizeof pending_temp) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
+      struct sigaction action {}, previous {};
+      action.sa_handler = remove_pending_temp;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(CLEANUP_SIGNALS[i], nullptr, &previous);
+      saved_[i] = previous;
+      if (previous.sa_handler == SIG_DFL) ::sigaction(CLEANUP_SIGNALS[i], &action, nullptr);
+    }
+    const int fd = ::mkstemp(pattern.data());
+    const int why = errno;
+    if (fd >= 0) {
+      std::memcpy(pending_temp, pattern.c_str(), pattern.size() + 1);
+      pending = 1;
+      created_ = true;
+      path_ = pattern;
+    } else {
+      restore();
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = why;
+    return fd;
+  }
+
+  // The write failed: the temporary file goes.
+  void remove() {
+    ::unlink(path_.c_str());
+    finish();
+  }
+
+  // The rename took the temporary file's name away.
+  void keep() { finish(); }
+
+ private:
+  void finish() {
+    if (!created_) return;
+    created_ = false;
+    pending = 0;
+    restore();
+  }
+  void restore() {
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) ::sigaction(CLEANUP_SIGNALS[i], &saved_[i], nullptr);
+  }
+
+  bool created_ = false;
+  std::string path_;
+  struct sigaction saved_[std::size(CLEANUP_SIGNALS)] {};
+};
+
 }  // namespace
 
 int read_file(const std::string& path, std::string& bytes, Messages& messages) {
@@ -118,7 +219,7 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
     return 0;
   }
   struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     program_message(messages, path + ": cannot write: " + std::strerror(EISDIR));
     return -1;
@@ -137,35 +238,47 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
     }
     return 0;
   }
-  // Through a symbolic link, the file it names is replaced and the link stays.
+  // Through a symbolic link, the file it names is replaced (or created, when
+  // the link dangles) and the link stays.
   std::string target = path;
   if (exists) {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       target = real;
       std::free(real);
     }
+  } else {
+    target = link_target(path);
   }
   const size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string temp = directory + (slash == std::string::npos ? "/" : "") + ".kerolkit-XXXXXX";
-  const int fd = mkstemp(temp.data());
+  TemporaryGuard guard;
+  const int fd = guard.create(temp);
   if (fd < 0) {
     program_message(messages, path + ": cannot create a file beside it: " + reason());
     return -1;
   }
-  std::string why;
-  const bool saved = write_and_close(fd, bytes, why);
-  // mkstemp creates the file for the owner only; give it the permissions of
-  // the file it replaces, or those an ordinary new file gets.
+  // mkstemp creates the file for the owner only; give it the owner, group and
+  // permissions of the file it replaces (the owner as far as the system lets
+  // us), or the permissions an ordinary new file gets.
+  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
-  if (!saved || ::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
+  const bool moded = ::fchmod(fd, mode) == 0;
+  std::string why = moded ? "" : reason();
+  const bool saved = write_and_close(fd, bytes, why) && moded;
+  if (!saved || std::rename(temp.c_str(), target.c_str()) != 0) {
     const std::string last = saved ? reason() : why;
-    ::unlink(temp.c_str());
+    guard.remove();
     program_message(messages, path + ": cannot write: " + last);
     return -1;
   }
+  guard.keep();
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // What -o does to the file it names: standard output under another name is
-// written in place.
+// written in place, a dangling link gets its target created, a replaced file
+// keeps its owner and permissions, and a signal during the write leaves no
+// temporary file behind.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,73 @@ TEST(KitOutputFile, StandardOutputUnderAnyNameIsWrittenInPlace) {
     EXPECT_EQ(kit_test::read_text(log), std::string(truncates ? "" : "OLD\n") + "H\n" + CONVERTED + "T\n");
   }
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"cross.txt", "log"}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KitOutputFile, DanglingLinkKeepsTheLinkAndCreatesItsTarget) {
+  const std::string dir = kit_test::scratch_dir();
+  std::filesystem::create_directory(dir + "/sub");
+  const std::string link = dir + "/link.txt", chained = dir + "/chain.txt";
+  ASSERT_EQ(::symlink("sub/new.txt", link.c_str()), 0);
+  ASSERT_EQ(::symlink("link.txt", chained.c_str()), 0);
+  kit::Messages messages = kit_test::test_messages();
+  ASSERT_EQ(kit::write_file(link, "first\n", messages), 0) << messages.text;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(kit_test::read_text(dir + "/sub/new.txt"), "first\n");
+  ASSERT_EQ(std::filesystem::remove(dir + "/sub/new.txt"), true);
+  ASSERT_EQ(kit::write_file(chained, "second\n", messages), 0) << messages.text;
+  EXPECT_TRUE(std::filesystem::is_symlink(chained));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(kit_test::read_text(dir + "/sub/new.txt"), "second\n");
+  EXPECT_EQ(names_in(dir + "/sub"), (std::vector<std::string>{"new.txt"}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KitOutputFile, ReplacedFileKeepsItsModeAndOwner) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/kept.txt";
+  kit_test::write_text(path, "old\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  // Only root may give a file away; for others the owner is theirs anyway.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  kit::Messages messages = kit_test::test_messages();
+  ASSERT_EQ(kit::write_file(path, "new\n", messages), 0) << messages.text;
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(kit_test::read_text(path), "new\n");
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (as_root) {
+    EXPECT_EQ(after.st_uid, 4321u);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A file-size limit stops the write half-way with SIGXFSZ, as SIGINT or
+// SIGTERM would: the old file stays whole and no temporary file is left.
+TEST(KitOutputFile, SignalDuringTheWriteRemovesTheTemporaryFile) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/kept.txt";
+  kit_test::write_text(path, "old\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    kit::Messages messages = kit_test::test_messages();
+    kit::write_file(path, std::string(100000, 'x'), messages);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"kept.txt"}));
+  EXPECT_EQ(kit_test::read_text(path), "old\n");
   std::filesystem::remove_all(dir);
 }
 
