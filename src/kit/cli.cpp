@@ -1,5 +1,6 @@
 #include "kit/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,49 +18,174 @@ namespace {
 
 int run_help(const std::vector<std::string>& args, Messages& messages);
 
+// Help lines are "OPTION\tTEXT", or "\tTEXT" to go on with the text above;
+// help_lines aligns and wraps them. Exit statuses are "STATUS\tTEXT" lines.
 // clang-format off
 const std::vector<Verb> verb_table = {
     {"convert", "convert [--from FORMAT] [--to kerol|xml|non] [--index N] [-o OUT] INPUT",
      "convert a puzzle between kerol's format, webpbn XML and .non",
-     "  --from FORMAT   read INPUT as kerol, xml, non, g or mk (default: by its content, and by\n"
-     "                  its extension where the content could be either)\n"
-     "  --to FORMAT     write kerol (default), xml or non\n"
-     "  --index N       the Nth puzzle of an XML puzzle set (default 1)\n"
-     "  -o, --output OUT  write to OUT instead of standard output ('-': standard output);\n"
-     "                  OUT is replaced only once the whole puzzle is written\n",
-     run_convert},
+     "--from FORMAT\tread INPUT as kerol, xml, non, g or mk (default: by its content, and by its "
+     "extension where the content could be either)\n"
+     "--to FORMAT\twrite kerol (default), xml or non\n"
+     "--index N\tthe Nth puzzle of an XML puzzle set (default 1)\n"
+     "-o, --output OUT\twrite to OUT instead of standard output ('-': standard output); OUT is replaced "
+     "only once the whole puzzle is written\n",
+     run_convert,
+     "0\tthe puzzle is written\n"
+     "2\ta bad command line or input, or a puzzle the output format cannot hold; nothing is written\n"},
     {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [-o OUT] INPUT",
      "solve a puzzle and draw the picture (the first of several solutions, with the cells\n"
      "      where the second differs drawn as '?')",
-     "  --ansi          coloured text for a terminal (the default on a terminal)\n"
-     "  --html          one standalone HTML page with the clues around the grid\n"
-     "  --svg           an SVG picture\n"
-     "  --png           a PNG picture\n"
-     "  --clues         with --ansi: print the clues beside and above the grid\n"
-     "  --color WHEN    with --ansi: colour the cells auto (on a terminal, unless NO_COLOR\n"
-     "                  is set; the default), always or never\n"
-     "  --cell N        pixels per cell for --svg and --png, 1 to 100 (default 16)\n"
-     "  --kerol-level N    solve with kerol's own solver, trial levels up to N (0 to 9)\n"
-     "  -l, --level N      the same as --kerol-level\n"
-     "  --from FORMAT, --index N   as for convert\n"
-     "  -o, --output OUT   write to OUT instead of standard output\n",
-     run_show},
+     "--ansi\tcoloured text for a terminal (the default on a terminal)\n"
+     "--html\tone standalone HTML page with the clues around the grid\n"
+     "--svg\tan SVG picture\n"
+     "--png\ta PNG picture\n"
+     "--clues\twith --ansi: print the clues beside and above the grid\n"
+     "--color WHEN\twith --ansi: colour the cells auto (on a terminal, unless NO_COLOR is set; the "
+     "default), always or never\n"
+     "--cell N\tpixels per cell for --svg and --png, 1 to 100 (default 16)\n"
+     "--kerol-level N\tsolve with kerol's own solver, trial levels up to N (0 to 9)\n"
+     "-l, --level N\tthe same as --kerol-level\n"
+     "--from FORMAT\tas for convert\n"
+     "--index N\tas for convert\n"
+     "-o, --output OUT\twrite to OUT instead of standard output\n",
+     run_show,
+     "0\tthe picture is drawn: the puzzle's only solution, every cell known\n"
+     "1\tthe picture is drawn with open cells ('?'): the puzzle has several solutions, or kerol's solver "
+     "leaves cells open, or no second solution was ruled out in time; or nothing is drawn: the clues "
+     "contradict each other, or no solution was found in time\n"
+     "2\ta bad command line or input; nothing is written\n"},
     {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
-     "  prints one line per INPUT, in order: INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
-     "  VERDICT: line (one solution, found by line logic alone), unique (one solution,\n"
-     "  search needed), multiple, none, timeout, error (the message on standard error)\n"
-     "  -j, --jobs N     check N inputs at once (default: every CPU this process may use)\n"
-     "  --max K          count solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
-     "  --timeout S      give up on an input after S seconds (default: no limit)\n"
-     "  --json           one JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
-     "  --solutions      also print the solutions found (at most 1000) and the cells where the first two differ\n"
-     "  --from FORMAT, --index N   as for convert\n"
-     "  exit status: 0 every input line or unique, 1 any multiple, none or timeout, 2 any error\n",
-     run_check},
-    {"help", "help [VERB]", "describe every verb, or one verb and its options", "", run_help},
+     "prints one line per INPUT, in order:\n"
+     "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
+     "VERDICT: line (one solution, found by line logic alone), unique (one\n"
+     "solution, search needed), multiple, none, timeout, error (the message on\n"
+     "standard error)\n"
+     "-j, --jobs N\tcheck N inputs at once (default: every CPU this process may use)\n"
+     "--max K\tcount solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
+     "--timeout S\tgive up on an input after S seconds (default: no limit)\n"
+     "--json\tone JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
+     "--solutions\talso print the solutions found (at most 1000) and the cells where the first two differ\n"
+     "--from FORMAT\tas for convert\n"
+     "--index N\tas for convert\n",
+     run_check,
+     "0\tevery input is line or unique\n"
+     "1\tsome input is multiple, none or timeout, and none is an error\n"
+     "2\ta bad command line, or some input is an error (the others are still reported)\n"},
+    {"help", "help [VERB]", "describe every verb, or one verb and its options", "", run_help,
+     "0\tthe description is written\n"
+     "2\tno such verb\n"},
 };
 // clang-format on
+
+// Widest text line of --help, and widest option column before the text.
+constexpr size_t HELP_WIDTH = 79;
+constexpr size_t HELP_OPTION_WIDTH = 22;
+
+// `text` broken at blanks into lines of at most `width` characters.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find(' ', at);
+    const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+    at = blank == std::string::npos ? text.size() : blank + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Help lines ("OPTION\tTEXT", "\tTEXT" or plain text, kept as it is) as
+// aligned, wrapped text, indented by two blanks; the text column starts after the widest
+// option of at most HELP_OPTION_WIDTH characters, and a wider option has its
+// text on the next line. No line is wider than `width`.
+std::string help_lines(const std::string& lines, size_t width = HELP_WIDTH) {
+  std::vector<std::pair<std::string, std::string>> rows;  // option ("" for none), text; plain lines have no tab
+  std::vector<bool> plain;
+  size_t column = 0;
+  for (size_t start = 0; start < lines.size();) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    start = end + 1;
+    const size_t tab = line.find('\t');
+    plain.push_back(tab == std::string::npos);
+    if (tab == std::string::npos) {
+      rows.emplace_back("", line);
+      continue;
+    }
+    rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    if (rows.back().first.size() <= HELP_OPTION_WIDTH) column = std::max(column, rows.back().first.size());
+  }
+  column += 2;
+  const std::string indent(2 + column, ' ');
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& [option, text] = rows[i];
+    if (plain[i]) {
+      out += "  " + text + "\n";  // laid out by its author
+      continue;
+    }
+    std::string first = option.empty() ? indent : "  " + option;
+    if (first.size() > indent.size()) {
+      out += first + "\n";
+      first = indent;
+    }
+    first.resize(indent.size(), ' ');
+    bool opening = true;
+    for (const std::string& piece : wrap(text, width - indent.size())) {
+      out += (opening ? first : indent) + piece + "\n";
+      opening = false;
+    }
+  }
+  return out;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) between a and b.
+size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "; did you mean 'NAME'?" for the candidate nearest a misspelt `word`, or
+// "" when none is near (at most two edits, and fewer than half its letters).
+std::string did_you_mean(const std::string& word, const std::vector<std::string>& candidates) {
+  if (word.size() > 64) return "";  // no name is that long; spare the table
+  const std::string* best = nullptr;
+  size_t best_distance = 3;
+  for (const std::string& candidate : candidates) {
+    const size_t distance = edit_distance(word, candidate);
+    if (distance < best_distance && 2 * distance < candidate.size()) {
+      best = &candidate;
+      best_distance = distance;
+    }
+  }
+  return best == nullptr ? "" : "; did you mean '" + *best + "'?";
+}
+
+// The "no verb" message, with the verb a misspelling most likely meant.
+std::string no_verb(const std::string& name) {
+  std::vector<std::string> names;
+  for (const Verb& verb : verbs()) names.emplace_back(verb.name);
+  const std::string guess = did_you_mean(name, names);
+  return "no verb '" + name + "'" + (guess.empty() ? "; " : guess + " ") + "'kerolkit --help' lists them";
+}
 
 const Verb* find_verb(const std::string& name) {
   for (const Verb& verb : verbs()) {
@@ -79,9 +205,25 @@ std::string overview() {
     text += verb.summary;
     text += "\n";
   }
-  text += "\nOptions of kerolkit itself:\n  --help      this text\n  --version   the version\n"
-          "\nExit status: 0 done, 1 the picture stays partly open, 2 bad command line or input.\n"
-          "'kerolkit help VERB' describes the options of one verb.\n";
+  text += "\nOptions of kerolkit itself:\n  --help      this text\n  --version   the version\n\nExit status:\n";
+  size_t column = 0;
+  for (const Verb& verb : verbs()) column = std::max(column, std::strlen(verb.name));
+  for (const Verb& verb : verbs()) {
+    if (verb.exits == nullptr) continue;
+    // The verb's own lines, indented past a column of verb names.
+    std::string name = verb.name;
+    name.resize(column + 1, ' ');
+    const std::string block = help_lines(verb.exits, HELP_WIDTH - name.size());
+    for (size_t start = 0; start < block.size();) {
+      const size_t end = block.find('\n', start);
+      text += "  " + name + block.substr(start, end - start + 1);
+      name.assign(column + 1, ' ');
+      start = end + 1;
+    }
+  }
+  text += "  Every verb also exits with 2 when its output cannot be written (a full disk, a\n"
+          "  closed standard output).\n"
+          "\n'kerolkit help VERB' describes the options of one verb.\n";
   return text;
 }
 
@@ -91,10 +233,16 @@ std::string verb_help(const Verb& verb) {
   text += "\n";
   text += verb.summary;
   text += "\n";
-  if (verb.help[0] != '\0') {
-    text += "\nOptions:\n";
-    text += verb.help;
+  const std::string help = verb.help;
+  // Lines before the first option describe the output; the options follow.
+  size_t options = 0;
+  while (options < help.size() && help.find('\t', options) > help.find('\n', options)) {
+    options = help.find('\n', options);
+    options = options == std::string::npos ? help.size() : options + 1;
   }
+  if (options > 0) text += "\n" + help_lines(help.substr(0, options));
+  if (options < help.size()) text += "\nOptions:\n" + help_lines(help.substr(options));
+  if (verb.exits != nullptr) text += "\nExit status:\n" + help_lines(verb.exits);
   return text;
 }
 
@@ -105,7 +253,7 @@ int run_help(const std::vector<std::string>& args, Messages& messages) {
   }
   const Verb* verb = find_verb(args[0]);
   if (verb == nullptr || args.size() > 1) {
-    program_message(messages, "help: no verb '" + args[0] + "'; 'kerolkit --help' lists them");
+    program_message(messages, "help: " + no_verb(args[0]));
     return EXIT_REFUSED;
   }
   std::fputs(verb_help(*verb).c_str(), stdout);
@@ -132,7 +280,7 @@ bool ParsedArgs::has(const std::string& long_name) const {
 
 int parse_args(const std::string& verb, const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
                ParsedArgs& parsed, Messages& messages) {
-  const std::string hint = "; 'kerolkit help " + verb + "' lists the options";
+  const std::string hint = "'kerolkit help " + verb + "' lists the options";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
@@ -153,7 +301,10 @@ int parse_args(const std::string& verb, const std::vector<std::string>& args, co
         if (name == d.long_name) def = &d;
       }
       if (def == nullptr) {
-        program_message(messages, verb + ": unknown option '--" + name + "'" + hint);
+        std::vector<std::string> names;
+        for (const OptionDef& d : defs) names.push_back(std::string("--") + d.long_name);
+        const std::string guess = did_you_mean("--" + name, names);
+        program_message(messages, verb + ": unknown option '--" + name + "'" + (guess.empty() ? "; " : guess + " ") + hint);
         return -1;
       }
       if (equals != std::string::npos) {
@@ -169,7 +320,7 @@ int parse_args(const std::string& verb, const std::vector<std::string>& args, co
         if (d.short_name != 0 && arg[1] == d.short_name) def = &d;
       }
       if (def == nullptr || (!def->has_value && arg.size() > 2)) {
-        program_message(messages, verb + ": unknown option '" + arg + "'" + hint);
+        program_message(messages, verb + ": unknown option '" + arg + "'; " + hint);
         return -1;
       }
       if (arg.size() > 2) {
@@ -223,7 +374,7 @@ int run_kerolkit(const std::vector<std::string>& args) {
       status = verb->run(rest, messages);
     }
   } else {
-    program_message(messages, "no verb '" + args[0] + "'; 'kerolkit --help' lists them");
+    program_message(messages, no_verb(args[0]));
   }
   // Whatever went to standard output must have arrived there; a verb that
   // wrote its output through write_file has said so already.

@@ -20,10 +20,14 @@ struct Verb {
   const char* name;      // "convert"
   const char* synopsis;  // one line for --help: "convert [OPTIONS] INPUT"
   const char* summary;   // what it does, one line
-  const char* help;      // the options, one per line, for `kerolkit help VERB`
+  const char* help;      // for `kerolkit help VERB`: lines about its output, then one
+                         // "OPTION\tTEXT" line per option ("\tTEXT" goes on), wrapped
+                         // and aligned when printed
   // Runs the verb on the arguments after its name; messages go into
   // `messages` (printed by the caller). Returns an exit status.
   int (*run)(const std::vector<std::string>& args, Messages& messages);
+  // Every exit status the verb gives, one "STATUS\tmeaning" line each.
+  const char* exits = nullptr;
 };
 
 // The verbs, in the order --help lists them.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "kit/cli.h"
@@ -26,6 +27,89 @@ TEST(KitCli, HelpNamesEveryVerb) {
   }
 }
 
+// The statuses a verb's help lists, read back from its "Exit status:" block.
+std::string listed_statuses(const std::string& help) {
+  std::string statuses;
+  const size_t block = help.find("\nExit status:\n");
+  if (block == std::string::npos) return statuses;
+  for (size_t at = block + 14; at + 3 < help.size() && help[at] == ' '; at = help.find('\n', at) + 1) {
+    if (help[at + 2] >= '0' && help[at + 2] <= '9') statuses += help[at + 2];
+  }
+  return statuses;
+}
+
+// Every status a verb really gives is listed in its help and in --help's
+// table of every verb's statuses.
+TEST(KitCli, HelpListsEveryExitStatus) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string cross = dir + "/cross.txt", two = dir + "/two.txt", bad = dir + "/bad.txt";
+  kit_test::write_text(cross, "1\n3\n1\n:\n1\n3\n1\n");
+  kit_test::write_text(two, "1\n1\n:\n1\n1\n");
+  kit_test::write_text(bad, "1\n:\n2\n");
+  const struct {
+    const char* verb;
+    std::vector<std::string> args;
+    int status;
+  } runs[] = {
+      {"convert", {cross}, 0},          {"convert", {bad}, 2},   {"show", {cross}, 0},
+      {"show", {two}, 1},               {"show", {bad}, 2},      {"check", {cross}, 0},
+      {"check", {two}, 1},              {"check", {cross, bad}, 2}, {"help", {"show"}, 0},
+      {"help", {"paint"}, 2},
+  };
+  const std::string overview = run_kerolkit({"--help"}).out;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(std::string(r.verb) + " " + std::to_string(r.status));
+    std::vector<std::string> args = {r.verb};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    EXPECT_EQ(run_kerolkit(args).status, r.status);
+    const std::string help = run_kerolkit({"help", r.verb}).out;
+    EXPECT_NE(listed_statuses(help).find(static_cast<char>('0' + r.status)), std::string::npos) << help;
+    // In --help, the verb's name opens its first status line; its other
+    // statuses follow on lines of their own.
+    const size_t row = overview.find(std::string("\n  ") + r.verb + " ", overview.find("\nExit status:\n"));
+    ASSERT_NE(row, std::string::npos) << overview;
+    std::string rows = overview.substr(row + 1, overview.find('\n', row + 1) - row);
+    for (size_t at = row + 1 + rows.size(); at < overview.size() && overview.compare(at, 3, "   ") == 0;) {
+      const size_t end = overview.find('\n', at);
+      rows += overview.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    EXPECT_NE(rows.find(std::string(" ") + static_cast<char>('0' + r.status) + "  "), std::string::npos) << rows;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// `help VERB` aligns every option's text in one column and keeps every line
+// but the synopsis and summary within 79 columns.
+TEST(KitCli, VerbHelpIsAligned) {
+  for (const kit::Verb& verb : kit::verbs()) {
+    SCOPED_TRACE(verb.name);
+    const std::string help = run_kerolkit({"help", verb.name}).out;
+    size_t column = 0;
+    bool options = false;
+    size_t start = help.find('\n', help.find('\n') + 1) + 1;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = help.substr(start, end - start);
+      EXPECT_LE(line.size(), 79u) << line;
+      if (line == "Options:") options = true;
+      if (line.empty() || line == "Options:" || line == "Exit status:") {
+        if (line != "Options:") options = false;
+        continue;
+      }
+      if (!options) continue;
+      // An option line is two blanks, the option, two or more blanks, the
+      // text; a continued line is blanks up to the text.
+      const size_t text = line[2] == ' ' ? line.find_first_not_of(' ')
+                                         : line.find_first_not_of(' ', line.find("  ", 2));
+      if (column == 0) column = text;
+      EXPECT_EQ(text, column) << line;
+    }
+    if (verb.help[0] != '\0') {
+      EXPECT_GT(column, 0u);
+    }
+  }
+}
+
 struct RefusedCommand {
   const char* name;
   std::vector<std::string> args;
@@ -35,6 +119,12 @@ struct RefusedCommand {
 const RefusedCommand refused_commands[] = {
     {"no_arguments", {}, ""},
     {"unknown_verb", {"paint"}, "kerolkit: no verb 'paint'; 'kerolkit --help' lists them\n"},
+    {"misspelt_verb", {"chek", "x"}, "kerolkit: no verb 'chek'; did you mean 'check'? 'kerolkit --help' lists them\n"},
+    {"swapped_letters", {"shwo"}, "kerolkit: no verb 'shwo'; did you mean 'show'? 'kerolkit --help' lists them\n"},
+    {"help_misspelt", {"help", "covert"},
+     "kerolkit: help: no verb 'covert'; did you mean 'convert'? 'kerolkit --help' lists them\n"},
+    {"misspelt_option", {"check", "--jsn", "x"},
+     "kerolkit: check: unknown option '--jsn'; did you mean '--json'? 'kerolkit help check' lists the options\n"},
     {"unknown_option", {"convert", "--bogus", "x"},
      "kerolkit: convert: unknown option '--bogus'; 'kerolkit help convert' lists the options\n"},
     {"missing_value", {"convert", "x", "-o"}, "kerolkit: convert: option '--output' needs a value\n"},
