@@ -73,9 +73,11 @@ inline std::string clue_mismatch(const SolverPuzzle& puzzle, const std::vector<u
   return "";
 }
 
-// The exact number of solutions: every combination of row colourings that
-// give the row clues, checked against the column clues. Only for tiny puzzles.
-inline int64_t count_by_enumeration(const SolverPuzzle& puzzle) {
+// Every solution, by trying each combination of row colourings that give
+// the row clues against the column clues; `found` gets each grid. Only for
+// tiny puzzles.
+template <typename Found>
+void enumerate_solutions(const SolverPuzzle& puzzle, Found found) {
   const int32_t w = puzzle.width;
   std::vector<std::vector<std::vector<int32_t>>> choices(puzzle.height);
   std::vector<int32_t> line(w, 0);
@@ -89,22 +91,28 @@ inline int64_t count_by_enumeration(const SolverPuzzle& puzzle) {
     if (at == w) break;
     ++line[at];
   }
-  int64_t count = 0;
   std::vector<size_t> pick(puzzle.height, 0);
   for (const auto& options : choices) {
-    if (options.empty()) return 0;
+    if (options.empty()) return;
   }
   for (;;) {
     std::vector<uint8_t> grid;
     for (int32_t y = 0; y < puzzle.height; ++y) {
       for (int32_t cell : choices[y][pick[y]]) grid.push_back(static_cast<uint8_t>(cell));
     }
-    if (clue_mismatch(puzzle, grid).empty()) ++count;
+    if (clue_mismatch(puzzle, grid).empty()) found(grid);
     int32_t y = 0;
     while (y < puzzle.height && pick[y] + 1 == choices[y].size()) pick[y++] = 0;
-    if (y == puzzle.height) return count;
+    if (y == puzzle.height) return;
     ++pick[y];
   }
+}
+
+// The exact number of solutions, by enumeration. Only for tiny puzzles.
+inline int64_t count_by_enumeration(const SolverPuzzle& puzzle) {
+  int64_t count = 0;
+  enumerate_solutions(puzzle, [&count](const std::vector<uint8_t>&) { ++count; });
+  return count;
 }
 
 // The clues in one text line per row and column, for failure messages.
