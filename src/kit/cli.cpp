@@ -73,6 +73,21 @@ const std::vector<Verb> verb_table = {
      "0\tevery input is line or unique\n"
      "1\tsome input is multiple, none or timeout, and none is an error\n"
      "2\ta bad command line, or some input is an error (the others are still reported)\n"},
+    {"make", "make [--cell N] [--width W] [--colours K] [--title T] [--to FORMAT] [-o OUT] IMAGE",
+     "make a puzzle from a picture (PNG, JPEG, netpbm or a text grid) and tell whether it has one solution",
+     "\tone pixel is one cell; white and transparent pixels are blank, other colours are kept exactly\n"
+     "--cell N\ta screenshot of N x N-pixel cells; grid lines between them are skipped\n"
+     "--width W\tscale the picture to W cells wide (area average), 1 to 300\n"
+     "--colours K\treduce the colours to K besides white (k-means in OKLab), 1 to 52\n"
+     "--title T\tthe puzzle's title (default: the file name without extension)\n"
+     "--to FORMAT\twrite kerol (default), xml (the picture as the goal) or non; without --to, an OUT "
+     "ending in .xml or .non chooses\n"
+     "-o, --output OUT\twrite to OUT instead of standard output\n"
+     "\tthe verdict (line, unique, or multiple with the undetermined cells) goes to standard error\n",
+     run_make,
+     "0\tthe puzzle is written and has one solution\n"
+     "1\tthe puzzle is written and has several solutions (or that was not settled in time)\n"
+     "2\ta bad command line or picture; nothing is written\n"},
     {"help", "help [VERB]", "describe every verb, or one verb and its options", "", run_help,
      "0\tthe description is written\n"
      "2\tno such verb\n"},
