@@ -51,6 +51,23 @@ void append_utf8(std::string& out, unsigned code) {
   }
 }
 
+// The code point of the well-formed UTF-8 sequence of `length` bytes at `at`.
+unsigned code_point(const std::string& text, size_t at, size_t length) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  unsigned code = length == 1 ? lead : length == 2 ? lead & 0x1fu : length == 3 ? lead & 0x0fu : lead & 0x07u;
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3fu);
+  return code;
+}
+
+// C1 controls (U+0080-U+009F: a terminal takes U+009B as the start of an
+// escape sequence), the bidirectional marks, embeddings, overrides and
+// isolates, which reorder the text after them, and the line and paragraph
+// separators.
+bool acts_on_terminal(unsigned code) {
+  return (code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e || code == 0x200f ||
+         (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
@@ -177,9 +194,18 @@ std::string xml_escape(const std::string& text, bool attribute) {
 }
 
 std::string printable(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8_sequence(text, at);
+    if (length == 0 || c < 0x20 || c == 0x7f || (length > 1 && acts_on_terminal(code_point(text, at, length)))) {
+      out += '?';
+      at += length == 0 ? 1 : length;
+      continue;
+    }
+    out.append(text, at, length);
+    at += length;
   }
   return out;
 }

@@ -42,8 +42,10 @@ size_t utf8_sequence(const std::string& text, size_t at);
 std::string xml_escape(const std::string& text, bool attribute = false);
 
 // `text` for one line of a terminal or a tab-separated report: each control
-// byte (NUL, tab, newline, escape, DEL ...), which would end, break or act on
-// the line, is written as '?'.
+// character (NUL, tab, newline, escape, DEL, the C1 controls such as U+009B),
+// which would end, break or act on the line, each bidirectional control
+// (U+202E and the like), which would reorder what follows, and each byte
+// outside a well-formed UTF-8 sequence (a lone 0x9B) is written as '?'.
 std::string printable(const std::string& text);
 
 // A whole decimal number of at most 9 digits, or -1.

@@ -86,7 +86,8 @@ TEST(KitCheck, JsonAndSolutions) {
 
 // Odd file names: JSON escapes quotes, backslashes and control bytes and
 // stays UTF-8 (a byte of another encoding becomes U+FFFD); the tab-separated
-// line stays one line of three fields.
+// line stays one line of three fields, with '?' for what would act on a
+// terminal or is no UTF-8.
 TEST(KitCheck, OddFileNames) {
   const std::string dir = kit_test::scratch_dir();
   struct Case {
@@ -97,10 +98,12 @@ TEST(KitCheck, OddFileNames) {
   const Case cases[] = {
       {"q\"uo\\te", "q\\\"uo\\\\te", "q\"uo\\te"},
       {"tab\tnew\nline\x01", "tab\\u0009new\\u000aline\\u0001", "tab?new?line?"},
-      {"latin\xe9\xff", "latin\\ufffd\\ufffd", "latin\xe9\xff"},
-      {"cut\xc3", "cut\\ufffd", "cut\xc3"},
-      {"overlong\xc0\xaf", "overlong\\ufffd\\ufffd", "overlong\xc0\xaf"},
-      {"surrogate\xed\xa0\x80", "surrogate\\ufffd\\ufffd\\ufffd", "surrogate\xed\xa0\x80"},
+      {"latin\xe9\xff", "latin\\ufffd\\ufffd", "latin??"},
+      {"cut\xc3", "cut\\ufffd", "cut?"},
+      {"overlong\xc0\xaf", "overlong\\ufffd\\ufffd", "overlong??"},
+      {"surrogate\xed\xa0\x80", "surrogate\\ufffd\\ufffd\\ufffd", "surrogate???"},
+      {"csi\x9b" "31m", "csi\\ufffd31m", "csi?31m"},
+      {"bidi\xe2\x80\xaetxt", "bidi\xe2\x80\xaetxt", "bidi?txt"},
       {"utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82", "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82",
        "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82"},
   };

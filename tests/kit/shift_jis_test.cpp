@@ -119,7 +119,7 @@ TEST(KitShiftJis, NamesIntoKerolFormat) {
        refused + "caf\xC3\xA9' has no RGB value and Shift_JIS has no code for '\xC3\xA9'\n"},
       // A byte of another encoding (a Latin-1 name) is no character at all.
       {"not_utf8", {"caf\xE9", "x", kit::NO_RGB}, "",
-       refused + "caf\xE9' has no RGB value and Shift_JIS has no code for '\xE9'\n"},
+       refused + "caf?' has no RGB value and Shift_JIS has no code for '?'\n"},
       // With an RGB value the name is not needed.
       {"latin_letter_with_rgb", {"caf\xC3\xA9", "x", 0x123456}, "color: x=#123456\n", ""},
   };
