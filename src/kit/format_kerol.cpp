@@ -6,6 +6,7 @@
 #include "kit/formats.h"
 #include "kit/kerol_bridge.h"
 #include "kit/shift_jis.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
@@ -206,7 +207,7 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
   if (!is_white(puzzle.palette[BACKGROUND])) {
     const Colour& background = puzzle.palette[BACKGROUND];
-    return error(messages, 0, "cannot write kerol's format: the background is '" + background.name + "'" +
+    return error(messages, 0, "cannot write kerol's format: the background is '" + excerpt(background.name) + "'" +
                                   (background.rgb != NO_RGB ? " (" + rgb_text(background.rgb) + ")" : "") +
                                   ", and kerol's blank cells are always white");
   }
@@ -274,14 +275,14 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     std::string missing;
     const std::string encoded = encode_shift_jis(name, missing);
     if (!missing.empty()) {
-      return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
+      return error(messages, 0, "cannot write kerol's format: the colour name '" + excerpt(name) +
                                     "' has no RGB value and " +
                                     (shift_jis_available() ? "Shift_JIS has no code for '" + missing + "'"
                                                            : "the C library cannot encode Shift_JIS (code page 932)"));
     }
     if (encoded.size() > static_cast<size_t>(KEROL_MAX_NAME) || encoded.find_first_of(" ,") != std::string::npos ||
         has_control_character(encoded)) {
-      return error(messages, 0, "cannot write kerol's format: the colour name '" + name +
+      return error(messages, 0, "cannot write kerol's format: the colour name '" + excerpt(name) +
                                     "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in "
                                     "Shift_JIS, no blank, comma or control character)");
     }

@@ -61,21 +61,21 @@ class NonReader {
         auto known = known_colours_.find(token);
         if (known == known_colours_.end()) known = known_colours_.emplace(token, find_colour(puzzle_, token)).first;
         const int named = known->second;
-        if (named <= 0) return fail("the clue names the colour '" + token + "', which is not declared");
+        if (named <= 0) return fail("the clue names the colour '" + excerpt(token) + "', which is not declared");
         current = named;
         continue;
       }
       size_t digits = 0;
       while (digits < token.size() && is_digit(token[digits])) ++digits;
       const int length = parse_small_number(token.substr(0, digits));
-      if (length < 0) return fail("'" + token + "' is not a clue");
+      if (length < 0) return fail("'" + excerpt(token) + "' is not a clue");
       int color = current;
       if (digits < token.size()) {
         const std::string symbol = token.substr(digits);
         auto known = known_symbols_.find(symbol);
         if (known == known_symbols_.end()) known = known_symbols_.emplace(symbol, colour_by_symbol(symbol)).first;
         color = known->second;
-        if (color < 0) return fail("the clue '" + token + "' has the colour letter '" + symbol + "', which is not declared");
+        if (color < 0) return fail("the clue '" + excerpt(token) + "' has the colour letter '" + excerpt(symbol) + "', which is not declared");
       }
       if (length == 0) continue;
       if (length > MAX_SIDE) return fail("a run of " + std::to_string(length) + " cells");
@@ -99,7 +99,7 @@ class NonReader {
       colour.symbol = words.size() > 3 ? words[3] : "";
       colour.rgb = hex_rgb(words[2]);
     }
-    if (colour.rgb == NO_RGB) return fail("the colour '" + words[1] + "' has the value '" + words[2] + "', not an RGB value");
+    if (colour.rgb == NO_RGB) return fail("the colour '" + excerpt(words[1]) + "' has the value '" + excerpt(words[2]) + "', not an RGB value");
     if (equal_ignoring_case(colour.name, "white")) {
       puzzle_.palette[BACKGROUND] = colour;
       return 0;
@@ -109,7 +109,7 @@ class NonReader {
       puzzle_.palette[static_cast<size_t>(black_)] = colour;
       return 0;
     }
-    if (find_colour(puzzle_, colour.name) > 0) return fail("the colour '" + colour.name + "' is declared twice");
+    if (find_colour(puzzle_, colour.name) > 0) return fail("the colour '" + excerpt(colour.name) + "' is declared twice");
     if (puzzle_.palette.size() >= static_cast<size_t>(MAX_COLOURS)) return fail("too many colours");
     puzzle_.palette.push_back(colour);
     return 0;
@@ -157,7 +157,7 @@ class NonReader {
       if (keyword == "width" || keyword == "height" || ((keyword == "rows" || keyword == "columns") && !trim(rest).empty())) {
         const int value = parse_small_number(trim(rest));
         if (value < 1 || value > MAX_SIDE) {
-          return fail(keyword + " '" + trim(rest) + "' is not a size from 1 to " + std::to_string(MAX_SIDE));
+          return fail(keyword + " '" + excerpt(trim(rest)) + "' is not a size from 1 to " + std::to_string(MAX_SIDE));
         }
         int& size = keyword == "width" || keyword == "columns" ? width : height;
         if (size >= 0) return fail("a second " + keyword + " line");
@@ -283,7 +283,7 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
   if (only > 0 && puzzle.palette[static_cast<size_t>(only)].name != "black") {
     const Colour& colour = puzzle.palette[static_cast<size_t>(only)];
-    warning(messages, 0, "the puzzle's only colour '" + (colour.name.empty() ? colour.symbol : colour.name) + "' is written as black");
+    warning(messages, 0, "the puzzle's only colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) + "' is written as black");
   }
   std::string text;
   if (!puzzle.title.empty()) text += "title " + quoted(puzzle.title) + "\n";

@@ -25,14 +25,14 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
     }
     if (!is_digit(text[i])) {
       std::string what(1, '\'');
-      what += text.substr(i);
+      what += excerpt(text.substr(i));
       what += "' is not a clue";
       return error(messages, line_number, what);
     }
     size_t end = i;
     while (end < text.size() && is_digit(text[end])) ++end;
     const int length = parse_small_number(text.substr(i, end - i));
-    if (length < 0 || length > MAX_SIDE) return error(messages, line_number, "the clue '" + text.substr(i, end - i) + "' is too large");
+    if (length < 0 || length > MAX_SIDE) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' is too large");
     int color = default_colour;
     if (end < text.size() && !is_blank(text[end])) {
       color = colour_of(text[end]);
@@ -42,7 +42,7 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
       ++end;
     }
     if (length > 0) {
-      if (color <= 0) return error(messages, line_number, "the clue '" + text.substr(i, end - i) + "' has no colour, and no colour 1 is declared");
+      if (color <= 0) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' has no colour, and no colour 1 is declared");
       line.push_back(Run{color, length});
     }
     i = end;
@@ -84,7 +84,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       size_t at = 0;
       while (at < line.size() && is_blank(line[at])) ++at;
       if (at + 2 >= line.size() || line[at + 1] != ':') {
-        return error(messages, line_number, "a colour declaration is 'CHAR:SHOWN WORD', not '" + line + "'");
+        return error(messages, line_number, "a colour declaration is 'CHAR:SHOWN WORD', not '" + excerpt(line) + "'");
       }
       const unsigned char input = static_cast<unsigned char>(line[at]);
       size_t word_start = at + 3;
@@ -95,7 +95,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       std::string comment = trim(line.substr(word_end));
       if (word.empty()) return error(messages, line_number, "the colour declaration of '" + std::string(1, static_cast<char>(input)) + "' has no colour");
       if (word.find_first_of("/\\") != std::string::npos) {
-        return error(messages, line_number, "triangle cells ('" + word + "') are not supported");
+        return error(messages, line_number, "triangle cells ('" + excerpt(word) + "') are not supported");
       }
       if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) {
         return error(messages, line_number, "glued triangle cells are not supported");
@@ -105,7 +105,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
         return error(messages, line_number, std::string("'") + static_cast<char>(input) + "' cannot be a colour character");
       }
       const int32_t rgb = x11_rgb(word);
-      if (rgb == NO_RGB) warning(messages, line_number, "unknown colour '" + word + "'; it gets a colour of its own");
+      if (rgb == NO_RGB) warning(messages, line_number, "unknown colour '" + excerpt(word) + "'; it gets a colour of its own");
       Colour colour{word, std::string(1, static_cast<char>(input)), rgb};
       if (input == '0') {
         puzzle.palette[BACKGROUND] = colour;

@@ -76,10 +76,10 @@ class XmlReader {
       int color = default_colour;
       if (pugi::xml_attribute a = attribute(count, "color")) {
         color = colour(puzzle, a.value());
-        if (color < 0) return fail(count, "<count> of the undeclared colour '" + std::string(a.value()) + "'");
+        if (color < 0) return fail(count, "<count> of the undeclared colour '" + excerpt(a.value()) + "'");
       }
       const int length = parse_small_number(trim(count.child_value()));
-      if (length < 0) return fail(count, "<count> holds '" + trim(count.child_value()) + "', not a number");
+      if (length < 0) return fail(count, "<count> holds '" + excerpt(trim(count.child_value())) + "', not a number");
       if (length == 0) continue;  // a run of no cells is no run
       if (color < 0) return fail(count, "<count> without a color, and the puzzle names no default colour");
       if (color == BACKGROUND) return fail(count, "<count> of the background colour");
@@ -170,7 +170,7 @@ class XmlReader {
     const pugi::xml_node node = puzzles[static_cast<size_t>(index - 1)];
     const std::string type = attribute(node, "type") ? attribute(node, "type").value() : "grid";
     if (!equal_ignoring_case(type, "grid")) {
-      return fail(node, "a puzzle of type '" + type + "'; only type=\"grid\" puzzles are supported");
+      return fail(node, "a puzzle of type '" + excerpt(type) + "'; only type=\"grid\" puzzles are supported");
     }
 
     // Text: the puzzle's own, else the set's.
@@ -208,9 +208,9 @@ class XmlReader {
       if (!name || name.value()[0] == '\0') return fail(c, "<color> without a name");
       const std::string value = trim(c.child_value());
       const int32_t rgb = hex_rgb(value);
-      if (rgb == NO_RGB) return fail(c, "colour '" + std::string(name.value()) + "' has the value '" + value + "', not 3 or 6 hex digits");
+      if (rgb == NO_RGB) return fail(c, "colour '" + excerpt(name.value()) + "' has the value '" + excerpt(value) + "', not 3 or 6 hex digits");
       for (const Colour& other : colours) {
-        if (other.name == name.value()) return fail(c, "colour '" + std::string(name.value()) + "' is declared twice");
+        if (other.name == name.value()) return fail(c, "colour '" + excerpt(name.value()) + "' is declared twice");
       }
       // kerolkit marks a value it chose for a colour known only by its name,
       // so that the name alone comes back.
@@ -230,7 +230,7 @@ class XmlReader {
     } else if (equal_ignoring_case(background, "white")) {
       puzzle.palette.push_back(Colour{"white", ".", 0xffffff});
     } else {
-      return fail(node, "the background colour '" + background + "' is not declared");
+      return fail(node, "the background colour '" + excerpt(background) + "' is not declared");
     }
     for (size_t i = 0; i < colours.size(); ++i) {
       if (static_cast<int>(i) != background_at) puzzle.palette.push_back(colours[i]);
@@ -242,7 +242,7 @@ class XmlReader {
       if (!is_named(clues, "clues")) continue;
       const std::string kind = attribute(clues, "type").value();
       const bool rows = equal_ignoring_case(kind, "rows");
-      if (!rows && !equal_ignoring_case(kind, "columns")) return fail(clues, "<clues> of type '" + kind + "', not rows or columns");
+      if (!rows && !equal_ignoring_case(kind, "columns")) return fail(clues, "<clues> of type '" + excerpt(kind) + "', not rows or columns");
       bool& have = rows ? have_rows : have_columns;
       if (have) return fail(clues, "a second <clues type=\"" + kind + "\">");
       have = true;
@@ -418,7 +418,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     if (!used[i] || static_cast<int>(i) == black) continue;
     const Colour& colour = puzzle.palette[i];
     if (colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB) {
-      warning(messages, 0, "colour '" + (colour.name.empty() ? colour.symbol : colour.name) +
+      warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
                                "' has no RGB value; it is written as " + rgb_text(display_rgb(puzzle, static_cast<int>(i))));
     }
     colour_element(i, display_rgb(puzzle, static_cast<int>(i)));

@@ -1,20 +1,11 @@
 #include "kit/model.h"
 
 #include "kit/messages.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
 namespace {
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // The runs of `count` cells read through `cell_at(i)`.
 template <typename CellAt>
@@ -90,8 +81,8 @@ int check_lines(const Puzzle& puzzle, const std::vector<Line>& lines, bool is_ro
 
 std::string colour_label(const Puzzle& puzzle, int color) {
   const Colour& colour = puzzle.palette[static_cast<size_t>(color)];
-  if (!colour.name.empty()) return "colour '" + colour.name + "'";
-  if (!colour.symbol.empty()) return "colour '" + colour.symbol + "'";
+  if (!colour.name.empty()) return "colour '" + excerpt(colour.name) + "'";
+  if (!colour.symbol.empty()) return "colour '" + excerpt(colour.symbol) + "'";
   return "colour " + std::to_string(color);
 }
 

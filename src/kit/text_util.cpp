@@ -102,7 +102,14 @@ std::string ascii_lower(const std::string& text) {
   return out;
 }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) { return ascii_lower(a) == ascii_lower(b); }
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 std::string decode_entities(const std::string& text, bool keep_xml_five) {
   std::string out;
@@ -208,6 +215,16 @@ std::string printable(const std::string& text) {
     at += length;
   }
   return out;
+}
+
+std::string excerpt(const std::string& text, size_t most) {
+  size_t at = 0;
+  for (size_t characters = 0; at < text.size() && characters < most; ++characters) {
+    const size_t length = utf8_sequence(text, at);
+    at += length == 0 ? 1 : length;
+  }
+  if (at >= text.size()) return text;
+  return text.substr(0, at) + "...";
 }
 
 int parse_small_number(const std::string& text) {

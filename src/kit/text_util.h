@@ -48,6 +48,11 @@ std::string xml_escape(const std::string& text, bool attribute = false);
 // outside a well-formed UTF-8 sequence (a lone 0x9B) is written as '?'.
 std::string printable(const std::string& text);
 
+// `text` cut after its first `most` characters, with "..." after the cut,
+// so that a message quoting a name or a token of a file stays one readable
+// line however long the quoted text is.
+std::string excerpt(const std::string& text, size_t most = 40);
+
 // A whole decimal number of at most 9 digits, or -1.
 int parse_small_number(const std::string& text);
 
