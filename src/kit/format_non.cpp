@@ -246,10 +246,15 @@ class NonReader {
   std::unordered_map<std::string, int> known_symbols_;  // the same for colour letters after numbers
 };
 
+// A property value in quotes. The reader decodes character references, so
+// '&' is written as one too; a quote would end the value, a line end the
+// line.
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"') {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
       out += "&quot;";
     } else if (c == '\n' || c == '\r') {
       out += ' ';
