@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kit/colours.h"
 #include "kit/formats.h"
 #include "kit/render.h"
 #include "kit/text_util.h"
@@ -62,6 +63,8 @@ struct Checked {
   Puzzle puzzle;        // kept for --solutions
   SolveResult result;
   std::string messages;  // what reading it reported
+  std::string error_text;  // the first error, for --json
+  int error_line = 0;      // its line in the input, 0 for none
 };
 
 int usable_cpus() {
@@ -156,19 +159,35 @@ std::vector<std::string> solution_rows(const Checked& checked, const std::vector
 std::string report_line(const std::string& path, const Checked& checked, bool json, bool solutions) {
   std::string out;
   if (json) {
-    if (checked.error) return "{\"path\": " + json_string(path) + ", \"verdict\": \"error\"}\n";
+    if (checked.error) {
+      return "{\"path\": " + json_string(path) + ", \"verdict\": \"error\"" +
+             (checked.error_line > 0 ? ", \"line\": " + std::to_string(checked.error_line) : "") +
+             ", \"message\": " + json_string(checked.error_text) + "}\n";
+    }
     const SolveResult& r = checked.result;
     out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
           "\", \"solutions\": " + std::to_string(r.solutions) +
           ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
           ", \"seconds\": " + seconds_text(r.seconds);
     if (solutions) {
-      out += ", \"grids\": [";
+      // Cells are palette indices, 0 the background; the palette gives
+      // each index its name, its letter or character and its RGB value.
+      out += ", \"palette\": [";
+      const std::vector<int32_t> rgb = display_palette(checked.puzzle);
+      for (size_t i = 0; i < checked.puzzle.palette.size(); ++i) {
+        const Colour& colour = checked.puzzle.palette[i];
+        out += std::string(i == 0 ? "" : ", ") + "{\"name\": " + json_string(colour.name) +
+               ", \"symbol\": " + json_string(colour.symbol) + ", \"rgb\": \"" + rgb_text(rgb[i]) + "\"}";
+      }
+      out += "], \"grids\": [";
+      const size_t width = static_cast<size_t>(checked.puzzle.width);
       for (size_t g = 0; g < r.grids.size(); ++g) {
         out += g == 0 ? "[" : ", [";
-        const std::vector<std::string> rows = solution_rows(checked, r.grids[g]);
-        for (size_t y = 0; y < rows.size(); ++y) out += (y == 0 ? "" : ", ") + json_string(rows[y]);
-        out += "]";
+        for (size_t at = 0; at < r.grids[g].size(); ++at) {
+          out += at % width == 0 ? (at == 0 ? "[" : "], [") : ", ";
+          out += std::to_string(r.grids[g][at]);
+        }
+        out += "]]";
       }
       out += "], \"differ\": [";
       const auto cells = differing_cells(checked);
@@ -230,6 +249,8 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
     error(messages, 0, std::string("out of memory while ") + stage);
   }
   checked.messages = messages.text;
+  checked.error_text = messages.first_error;
+  checked.error_line = messages.first_error_line;
   return checked;
 }
 

@@ -23,7 +23,10 @@ void add(Messages& messages, int line, const char* kind, const std::string& what
 
 int error(Messages& messages, int line, const std::string& what) {
   add(messages, line, "", what);
-  ++messages.errors;
+  if (messages.errors++ == 0) {
+    messages.first_error = what;
+    messages.first_error_line = line;
+  }
   return -1;
 }
 

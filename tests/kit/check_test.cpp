@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,15 @@ TEST(KitCheck, JsonAndSolutions) {
   EXPECT_EQ(json.out.rfind("{\"path\": \"" + path + "\", \"verdict\": \"multiple\", \"solutions\": 2, "
                            "\"complete\": false, \"nodes\": ", 0), 0u)
       << json.out;
+  // Grids are rows of palette indices, and differ counts columns and rows
+  // from 1, as the text does.
+  const kit_test::RunResult grids = run_kerolkit({"check", "--json", "--solutions", path});
+  const std::string tail =
+      "\"palette\": [{\"name\": \"white\", \"symbol\": \"\", \"rgb\": \"#ffffff\"}, "
+      "{\"name\": \"black\", \"symbol\": \"\", \"rgb\": \"#000000\"}], "
+      "\"grids\": [[[1, 0], [0, 1]], [[0, 1], [1, 0]]], \"differ\": [[1, 1], [2, 1], [1, 2], [2, 2]]}\n";
+  ASSERT_GE(grids.out.size(), tail.size()) << grids.out;
+  EXPECT_EQ(grids.out.substr(grids.out.size() - tail.size()), tail);
   const kit_test::RunResult shown = run_kerolkit({"check", "--solutions", path});
   const std::string expected_tail =
       "solution 1:\n"
@@ -118,6 +128,37 @@ TEST(KitCheck, OddFileNames) {
     EXPECT_EQ(line.out.rfind(dir + "/" + c.line + "\tline\tsolutions=1 ", 0), 0u) << line.out;
     EXPECT_EQ(line.out.find('\n'), line.out.size() - 1);
   }
+}
+
+// A colour puzzle's grids name its colours by their palette index.
+TEST(KitCheck, JsonGridsOfAColourPuzzle) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/flag.txt";
+  kit_test::write_text(path, "color: r=#ff0000\nr1 1\n:\nr1\n1\n");
+  const kit_test::RunResult run = run_kerolkit({"check", "--json", "--solutions", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string tail =
+      "\"palette\": [{\"name\": \"white\", \"symbol\": \"\", \"rgb\": \"#ffffff\"}, "
+      "{\"name\": \"black\", \"symbol\": \"\", \"rgb\": \"#000000\"}, "
+      "{\"name\": \"#ff0000\", \"symbol\": \"r\", \"rgb\": \"#ff0000\"}], "
+      "\"grids\": [[[2, 1]]], \"differ\": []}\n";
+  ASSERT_GE(run.out.size(), tail.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  std::filesystem::remove_all(dir);
+}
+
+// An input that cannot be checked says why in its JSON record too.
+TEST(KitCheck, JsonErrorsCarryTheirMessage) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string broken = dir + "/broken.xml", missing = dir + "/missing.txt";
+  kit_test::write_text(broken, "<puzzleset>\n<puzzle>\n</puzzleset>\n");
+  const kit_test::RunResult run = run_kerolkit({"check", "--json", broken, missing});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "{\"path\": \"" + broken + "\", \"verdict\": \"error\", \"line\": 3, "
+                     "\"message\": \"not well-formed XML: Start-end tags mismatch\"}\n"
+                     "{\"path\": \"" + missing + "\", \"verdict\": \"error\", "
+                     "\"message\": \"cannot open: No such file or directory\"}\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
