@@ -1,9 +1,14 @@
 #include "kit/colours.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include "kit/render.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
@@ -166,16 +171,6 @@ constexpr NamedColour css_colours[] = {
 };
 // clang-format on
 
-// Distinct colours for letters without a usable value: saturated and mid
-// tones that stay apart from each other, from white and from the grey of an
-// open cell.
-// clang-format off
-constexpr int32_t fallback_colours[] = {
-    0xe6194b, 0x3cb44b, 0x4363d8, 0xf58231, 0x911eb4, 0x42d4f4, 0xf032e6, 0xbfef45,
-    0x469990, 0x9a6324, 0x800000, 0x808000, 0x000075, 0xffe119, 0xdcbeff, 0xaaffc3,
-};
-// clang-format on
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -183,12 +178,83 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::string lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// X11 names CSS does not have, spaces removed and in lower case (X11 also
+// takes "navy blue" and "LightGoldenrod"); grayN and greyN are computed.
+// clang-format off
+constexpr NamedColour x11_only_colours[] = {
+    {"lightgoldenrod", 0xeedd82}, {"lightslateblue", 0x8470ff}, {"navyblue", 0x000080},
+    {"violetred", 0xd02090},      {"webgray", 0x808080},        {"webgreen", 0x008000},
+    {"webgrey", 0x808080},        {"webmaroon", 0x800000},      {"webpurple", 0x800080},
+    {"x11gray", 0xbebebe},        {"x11green", 0x00ff00},       {"x11grey", 0xbebebe},
+    {"x11maroon", 0xb03060},      {"x11purple", 0xa020f0},
+};
+
+// Colour names in Japanese as puzzle files write them, in kanji, kana and
+// loanwords: the basic names take their CSS value, the traditional ones
+// their usual screen value. A name may also carry the suffix 色 ("colour").
+constexpr NamedColour japanese_colours[] = {
+    {"赤", 0xff0000}, {"青", 0x0000ff}, {"緑", 0x008000}, {"黄", 0xffff00},
+    {"黒", 0x000000}, {"白", 0xffffff}, {"紫", 0x800080}, {"橙", 0xffa500},
+    {"茶", 0x964b00}, {"灰", 0x808080}, {"桃", 0xf09199}, {"水色", 0xbce2e8},
+    {"紺", 0x000080}, {"空色", 0xa0d8ef}, {"肌", 0xf1bb93}, {"金", 0xffd700},
+    {"銀", 0xc0c0c0}, {"黄緑", 0x9acd32}, {"黄土", 0xc39143}, {"朱", 0xeb6101},
+    {"藍", 0x165e83}, {"群青", 0x4c6cb3}, {"深緑", 0x006400}, {"青緑", 0x00a497},
+    {"赤紫", 0xc71585}, {"青紫", 0x674196}, {"薄紫", 0xc4a3bf}, {"焦茶", 0x6f4b3e},
+    {"焦げ茶", 0x6f4b3e}, {"こげ茶", 0x6f4b3e}, {"鼠", 0x949495}, {"ねずみ色", 0x949495},
+    {"抹茶", 0xc5c56a}, {"山吹", 0xf8b500}, {"若草", 0xc3d825}, {"萌黄", 0xaacf53},
+    {"臙脂", 0xb94047}, {"えんじ", 0xb94047}, {"黄金", 0xe6b422}, {"桜", 0xfef4f4},
+    {"紅", 0xd7003a}, {"薄橙", 0xf1bb93}, {"うすだいだい", 0xf1bb93},
+    {"あか", 0xff0000}, {"あお", 0x0000ff}, {"みどり", 0x008000}, {"きいろ", 0xffff00},
+    {"くろ", 0x000000}, {"しろ", 0xffffff}, {"むらさき", 0x800080}, {"だいだい", 0xffa500},
+    {"ちゃいろ", 0x964b00}, {"はいいろ", 0x808080}, {"ももいろ", 0xf09199}, {"みずいろ", 0xbce2e8},
+    {"こん", 0x000080}, {"そらいろ", 0xa0d8ef}, {"はだいろ", 0xf1bb93}, {"きみどり", 0x9acd32},
+    {"きんいろ", 0xffd700}, {"ぎんいろ", 0xc0c0c0},
+    {"レッド", 0xff0000}, {"ブルー", 0x0000ff}, {"グリーン", 0x008000}, {"イエロー", 0xffff00},
+    {"ブラック", 0x000000}, {"ホワイト", 0xffffff}, {"パープル", 0x800080}, {"オレンジ", 0xffa500},
+    {"ブラウン", 0xa52a2a}, {"グレー", 0x808080}, {"グレイ", 0x808080}, {"ピンク", 0xffc0cb},
+    {"ネイビー", 0x000080}, {"ゴールド", 0xffd700}, {"シルバー", 0xc0c0c0}, {"バイオレット", 0xee82ee},
+    {"スカイブルー", 0x87ceeb}, {"ライトブルー", 0xadd8e6}, {"ベージュ", 0xeedcb3}, {"クリーム", 0xfffacd},
+    {"水", 0xbce2e8},
+};
+// clang-format on
+
+constexpr const char* IRO = "\xE8\x89\xB2";  // 色, "colour"
+
+// `text` in lower case without spaces, underscores and hyphens.
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : ascii_lower(text)) {
+    if (c != ' ' && c != '_' && c != '-') out += c;
   }
   return out;
+}
+
+int32_t find_in(const NamedColour* begin, const NamedColour* end, const std::string& key) {
+  for (const NamedColour* c = begin; c != end; ++c) {
+    if (key == c->name) return c->rgb;
+  }
+  return NO_RGB;
+}
+
+// The grey level X11 gives grayN and greyN, N from 0 to 100; NO_RGB else.
+int32_t x11_grey(const std::string& key) {
+  if (key.size() < 5 || key.size() > 7 || (key.compare(0, 4, "gray") != 0 && key.compare(0, 4, "grey") != 0)) {
+    return NO_RGB;
+  }
+  int level = 0;
+  for (size_t i = 4; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9') return NO_RGB;
+    level = level * 10 + (key[i] - '0');
+  }
+  if (level > 100 || (key.size() > 5 && key[4] == '0')) return NO_RGB;
+  const int v = static_cast<int>(level * 2.55 + 0.5);
+  return v * 0x010101;
+}
+
+// Names X11 knows beyond CSS, in `key` as squeezed gives it.
+int32_t x11_extra_rgb(const std::string& key) {
+  const int32_t named = find_in(std::begin(x11_only_colours), std::end(x11_only_colours), key);
+  return named != NO_RGB ? named : x11_grey(key);
 }
 
 }  // namespace
@@ -207,7 +273,7 @@ int32_t hex_rgb(const std::string& text) {
 
 int32_t css_rgb(const std::string& text) {
   if (!text.empty() && text[0] == '#') return hex_rgb(text.substr(1));
-  const std::string key = lower(text);
+  const std::string key = ascii_lower(text);
   const auto* end = std::end(css_colours);
   const auto* found = std::lower_bound(std::begin(css_colours), end, key,
                                        [](const NamedColour& c, const std::string& k) { return k.compare(c.name) > 0; });
@@ -215,13 +281,36 @@ int32_t css_rgb(const std::string& text) {
 }
 
 int32_t x11_rgb(const std::string& text) {
-  const std::string key = lower(text);
+  const std::string key = squeezed(text);
   if (key == "green") return 0x00ff00;
   if (key == "gray" || key == "grey") return 0xbebebe;
   if (key == "maroon") return 0xb03060;
   if (key == "purple") return 0xa020f0;
-  return css_rgb(text);
+  const int32_t extra = x11_extra_rgb(key);
+  if (extra != NO_RGB) return extra;
+  return key.empty() || text[0] == '#' ? css_rgb(text) : css_rgb(key);
 }
+
+int32_t named_rgb(const std::string& text) {
+  const int32_t css = css_rgb(text);
+  if (css != NO_RGB) return css;
+  if (text.empty()) return NO_RGB;
+  const std::string key = squeezed(text);
+  if (text[0] != '#' && key != text && css_rgb(key) != NO_RGB) return css_rgb(key);
+  const int32_t extra = x11_extra_rgb(key);
+  if (extra != NO_RGB) return extra;
+  const auto* begin = std::begin(japanese_colours);
+  const auto* end = std::end(japanese_colours);
+  const int32_t japanese = find_in(begin, end, text);
+  if (japanese != NO_RGB) return japanese;
+  const size_t suffix = std::char_traits<char>::length(IRO);
+  if (text.size() > suffix && text.compare(text.size() - suffix, suffix, IRO) == 0) {
+    return find_in(begin, end, text.substr(0, text.size() - suffix));
+  }
+  return NO_RGB;
+}
+
+int32_t known_rgb(const Colour& colour) { return colour.rgb != NO_RGB ? colour.rgb : named_rgb(colour.name); }
 
 std::string rgb_text(int32_t rgb) {
   char buffer[8];
@@ -229,47 +318,54 @@ std::string rgb_text(int32_t rgb) {
   return buffer;
 }
 
-int32_t fallback_rgb(int k) {
-  constexpr int count = static_cast<int>(std::size(fallback_colours));
-  return fallback_colours[((k % count) + count) % count];
-}
-
-int32_t display_rgb(const Puzzle& puzzle, int index) {
-  const Colour& colour = puzzle.palette[static_cast<size_t>(index)];
-  if (colour.rgb != NO_RGB) return colour.rgb;
-  const int32_t named = css_rgb(colour.name);
-  if (named != NO_RGB) return named;
-  if (index == BACKGROUND) return 0xffffff;
-  // Colours without a value are numbered in palette order, so the same
-  // puzzle always gets the same fallbacks; a fallback another colour of the
-  // puzzle already has is passed over.
-  int k = 0;
-  for (int i = 1; i < index; ++i) {
-    const Colour& other = puzzle.palette[static_cast<size_t>(i)];
-    if (other.rgb == NO_RGB && css_rgb(other.name) == NO_RGB) ++k;
-  }
-  std::vector<int32_t> taken;
-  for (const Colour& other : puzzle.palette) {
-    const int32_t rgb = other.rgb != NO_RGB ? other.rgb : css_rgb(other.name);
-    if (rgb != NO_RGB) taken.push_back(rgb);
-  }
-  const int count = static_cast<int>(std::size(fallback_colours));
-  int seen = 0;
-  for (int f = 0; f < count; ++f) {
-    if (std::find(taken.begin(), taken.end(), fallback_colours[f]) != taken.end()) continue;
-    if (seen++ == k) return fallback_colours[f];
-  }
-  return fallback_rgb(k);
-}
-
 }  // namespace kit
 
 namespace kit {
 
+int32_t display_rgb(const Puzzle& puzzle, int index) {
+  const int32_t known = known_rgb(puzzle.palette[static_cast<size_t>(index)]);
+  if (known != NO_RGB) return known;
+  return display_palette(puzzle)[static_cast<size_t>(index)];
+}
+
 std::vector<int32_t> display_palette(const Puzzle& puzzle) {
   std::vector<int32_t> rgb(puzzle.palette.size());
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = display_rgb(puzzle, static_cast<int>(i));
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = known_rgb(puzzle.palette[i]);
+  if (!rgb.empty() && rgb[BACKGROUND] == NO_RGB) rgb[BACKGROUND] = 0xffffff;
+  if (std::find(rgb.begin(), rgb.end(), NO_RGB) == rgb.end()) return rgb;
+  // Colours without a value are given one in palette order, so the same
+  // puzzle always gets the same ones: of the colours of a 6 x 6 x 6 cube,
+  // the one farthest from every colour in use (the puzzle's own, the grey of
+  // open cells and those given before), the first of equals.
+  std::vector<int32_t> candidates;
+  for (int r = 0; r < 6; ++r) {
+    for (int g = 0; g < 6; ++g) {
+      for (int b = 0; b < 6; ++b) candidates.push_back((r * 0x33) << 16 | (g * 0x33) << 8 | b * 0x33);
+    }
+  }
+  std::vector<int64_t> nearest(candidates.size(), INT64_MAX);  // distance to the nearest colour in use
+  auto use = [&](int32_t colour) {
+    for (size_t c = 0; c < candidates.size(); ++c) nearest[c] = std::min(nearest[c], colour_distance(candidates[c], colour));
+  };
+  use(OPEN_RGB);
+  for (int32_t colour : rgb) {
+    if (colour != NO_RGB) use(colour);
+  }
+  for (int32_t& colour : rgb) {
+    if (colour != NO_RGB) continue;
+    colour = candidates[static_cast<size_t>(std::max_element(nearest.begin(), nearest.end()) - nearest.begin())];
+    use(colour);
+  }
   return rgb;
+}
+
+int64_t colour_distance(int32_t a, int32_t b) {
+  // Weighted RGB distance: green counts most, and red and blue trade
+  // weight with the mean red level, close to how far apart colours look.
+  const int64_t ra = (a >> 16) & 0xff, ga = (a >> 8) & 0xff, ba = a & 0xff;
+  const int64_t rb = (b >> 16) & 0xff, gb = (b >> 8) & 0xff, bb = b & 0xff;
+  const int64_t mean = (ra + rb) / 2, dr = ra - rb, dg = ga - gb, db = ba - bb;
+  return ((512 + mean) * dr * dr >> 8) + 4 * dg * dg + ((767 - mean) * db * db >> 8);
 }
 
 }  // namespace kit

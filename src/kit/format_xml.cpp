@@ -396,6 +396,7 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   for (const std::string& note_line : puzzle.notes) description += (description.empty() ? "" : "\n") + note_line;
   element("description", description);
 
+  const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   auto colour_element = [&](size_t i, int32_t rgb) {
     text += "<color name=\"" + xml_escape(names[i], true) + "\"";
     if (!chars[i].empty()) text += " char=\"" + xml_escape(chars[i], true) + "\"";
@@ -408,20 +409,20 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     }
     text += ">" + rgb_text(rgb).substr(1) + "</color>\n";
   };
-  colour_element(BACKGROUND, display_rgb(puzzle, BACKGROUND));
+  colour_element(BACKGROUND, palette_rgb[BACKGROUND]);
   if (black < 0) {
     text += "<color name=\"black\" char=\"#\">000000</color>\n";
   } else {
-    colour_element(static_cast<size_t>(black), display_rgb(puzzle, black));
+    colour_element(static_cast<size_t>(black), palette_rgb[static_cast<size_t>(black)]);
   }
   for (size_t i = 1; i < count; ++i) {
     if (!used[i] || static_cast<int>(i) == black) continue;
     const Colour& colour = puzzle.palette[i];
-    if (colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB) {
+    if (known_rgb(colour) == NO_RGB) {
       warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
-                               "' has no RGB value; it is written as " + rgb_text(display_rgb(puzzle, static_cast<int>(i))));
+                               "' has no RGB value; it is written as " + rgb_text(palette_rgb[i]));
     }
-    colour_element(i, display_rgb(puzzle, static_cast<int>(i)));
+    colour_element(i, palette_rgb[i]);
   }
   auto clues = [&](const char* type, const std::vector<Line>& lines) {
     text += std::string("<clues type=\"") + type + "\">\n";

@@ -110,11 +110,12 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;
   // A colour whose name no renderer knows is drawn in a colour of its own,
   // said once per colour.
+  const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   for (size_t i = 1; i < puzzle.palette.size(); ++i) {
     const Colour& colour = puzzle.palette[i];
-    if (colour.rgb != NO_RGB || css_rgb(colour.name) != NO_RGB) continue;
+    if (known_rgb(colour) != NO_RGB) continue;
     const std::string label = colour.symbol.empty() ? colour.name : colour.symbol;
-    const std::string drawn = rgb_text(display_rgb(puzzle, static_cast<int>(i)));
+    const std::string drawn = rgb_text(palette_rgb[i]);
     warning(messages, 0, colour.name.empty() ? "colour '" + label + "' has no name; it is drawn as " + drawn
                                              : "colour '" + label + "' has the unknown name '" + colour.name +
                                                    "'; it is drawn as " + drawn);

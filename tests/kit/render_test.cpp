@@ -142,13 +142,32 @@ TEST(KitRender, XtermIndex) {
 TEST(KitRender, FallbackColours) {
   kit::Puzzle puzzle = read_kerol_text("color: x=#e6194b\nx1 y1 z1 w1\n:\nx1\ny1\nz1\nw1\n/\n");
   std::vector<int32_t> seen;
+  const std::vector<int32_t> palette = kit::display_palette(puzzle);
   for (size_t i = 0; i < puzzle.palette.size(); ++i) {
-    const int32_t rgb = kit::display_rgb(puzzle, static_cast<int>(i));
+    const int32_t rgb = palette[i];
     EXPECT_EQ(std::count(seen.begin(), seen.end(), rgb), 0) << i;
     if (i > 0) {
       EXPECT_NE(rgb, 0xffffff);
     }
     seen.push_back(rgb);
+  }
+
+  // Beside blue, red, green, yellow and black (in Japanese), an unknown
+  // name's colour stays far from all of them, from white and from the grey
+  // of open cells: farther than red is from orange.
+  kit::Puzzle named = read_kerol_text(
+      "color: b=\x90\xC2,r=\x90\xD4,g=\x97\xCE,y=\x89\xA9,u=bluish,v=reddish\nb1 r1 g1 y1 u1 v1 1\n:\nb1\nr1\ng1\ny1\nu1\nv1\n1\n/\n");
+  const std::vector<int32_t> rgb = kit::display_palette(named);
+  ASSERT_EQ(rgb.size(), 8u);
+  const int64_t far = kit::colour_distance(0xff0000, 0xffa500);
+  for (size_t i : {6u, 7u}) {
+    SCOPED_TRACE(named.palette[i].name);
+    for (size_t j = 0; j < rgb.size(); ++j) {
+      if (j != i) {
+        EXPECT_GT(kit::colour_distance(rgb[i], rgb[j]), far) << j << std::hex << " " << rgb[i] << " " << rgb[j];
+      }
+    }
+    EXPECT_GT(kit::colour_distance(rgb[i], kit::OPEN_RGB), far);
   }
 }
 
@@ -202,8 +221,11 @@ TEST(KitShow, Outcomes) {
       {"level_zero", "2\n1 1\n:\n2\n1\n1\n/\n", {"-l", "0"}, 0, "####. \n##. ##\n", ""},
       {"contradiction", "2\n:\n1\n1\n1\n/\n", {}, 2, "", "kerolkit: -: colour 'black' covers 2 cells in the rows but 3 in the columns\n"},
       {"unknown_names", "color: x=bluish\nx1 z1\n:\nx1\nz1\n/\n", {}, 0, "xxzz\n",
-       "kerolkit: -: warning: colour 'x' has the unknown name 'bluish'; it is drawn as #e6194b\n"
-       "kerolkit: -: warning: colour 'z' has no name; it is drawn as #3cb44b\n"},
+       "kerolkit: -: warning: colour 'x' has the unknown name 'bluish'; it is drawn as #00ff00\n"
+       "kerolkit: -: warning: colour 'z' has no name; it is drawn as #0000ff\n"},
+      {"japanese_name", "color: b=\x90\xC2\nb1\n:\nb1\n/\n", {}, 0, "bb\n", ""},
+      {"unknown_japanese_name", "color: b=\x90\xC2\x82\xDD\nb1\n:\nb1\n/\n", {}, 0, "bb\n",
+       "kerolkit: -: warning: colour 'b' has the unknown name '\xE9\x9D\x92\xE3\x81\xBF'; it is drawn as #00ff00\n"},
       {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 0, ". . \n####\n", ""},
       {"empty_line_kerol", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non", "--kerol-level", "9"}, 2,
        "", "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},

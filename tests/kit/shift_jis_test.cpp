@@ -193,9 +193,10 @@ TEST(KitShiftJis, ConvertOnTheCommandLine) {
   kit_test::write_text(scratch + "/blue.txt", kerol);
   const kit_test::RunResult xml = kit_test::run_kerolkit({"convert", "--to", "xml", scratch + "/blue.txt"});
   ASSERT_EQ(xml.status, 0) << xml.err;
-  EXPECT_NE(xml.out.find("<color name=\"\xE9\x9D\x92\" char=\"b\" fallback=\"yes\">"), std::string::npos) << xml.out;
-  EXPECT_EQ(xml.err, "kerolkit: " + scratch + "/blue.txt: warning: colour '\xE9\x9D\x92' has no RGB value; it is "
-                     "written as #e6194b\n");
+  // 青 is blue; the value is kerolkit's, so reading back keeps the name alone.
+  EXPECT_NE(xml.out.find("<color name=\"\xE9\x9D\x92\" char=\"b\" fallback=\"yes\">0000ff</color>"), std::string::npos)
+      << xml.out;
+  EXPECT_EQ(xml.err, "");
   const kit_test::RunResult back = kit_test::run_kerolkit({"convert", "--from", "xml", "-"}, xml.out);
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, "color: b=\x90\xC2\n1 b1\n:\n1\nb1\n/\n");
