@@ -7,9 +7,9 @@
 
 namespace kit {
 
-// The lines of `bytes` without their newlines; a carriage return before a
-// newline (or at the very end) is dropped, and a UTF-8 byte-order mark at the
-// start is skipped.
+// The lines of `bytes` without their line ends: a newline, a carriage return
+// and newline, or a carriage return alone (old Macintosh files). A UTF-8
+// byte-order mark at the start is skipped.
 std::vector<std::string> split_lines(const std::string& bytes);
 
 // `text` without blanks, tabs and carriage returns at either end.
