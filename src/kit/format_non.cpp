@@ -38,6 +38,18 @@ std::vector<std::string> tokens_of(const std::string& line) {
   return tokens;
 }
 
+// Whether a line starts with one of the keywords of a .non file.
+bool is_keyword_line(const std::string& line) {
+  const std::string text = trim(line);
+  const size_t space = text.find_first_of(" \t");
+  const std::string word = ascii_lower(text.substr(0, space));
+  for (const char* keyword : {"width", "height", "rows", "columns", "color", "goal", "title", "by", "copyright",
+                              "catalogue", "license", "collection", "maxrule"}) {
+    if (word == keyword) return true;
+  }
+  return false;
+}
+
 class NonReader {
  public:
   NonReader(Puzzle& puzzle, Messages& messages) : puzzle_(puzzle), messages_(messages) {}
@@ -171,16 +183,30 @@ class NonReader {
         have = true;
         std::vector<Line>& block = rows ? puzzle_.rows : puzzle_.columns;
         const int block_line = line_number_;
+        const std::string size_word = rows ? "height" : "width";
         while (static_cast<int>(block.size()) < count) {
-          if (++i >= lines.size()) {
+          // The block ends early at the end of the file or at a line that
+          // starts with a keyword.
+          if (++i >= lines.size() || is_keyword_line(lines[i])) {
             line_number_ = block_line;
             return fail("the " + keyword + " block holds " + std::to_string(block.size()) + " of the " +
-                        std::to_string(count) + " lines the " + (rows ? "height" : "width") + " says");
+                        std::to_string(count) + " lines the " + size_word + " says");
           }
           line_number_ = static_cast<int>(i + 1);
           if (trim(lines[i]).empty()) continue;
           block.emplace_back();
           if (read_rule(trim(lines[i]), block.back()) < 0) return -1;
+        }
+        // A clue line right after the last one is one line too many.
+        size_t next = i + 1;
+        while (next < lines.size() && trim(lines[next]).empty()) ++next;
+        if (next < lines.size() && !is_keyword_line(lines[next])) {
+          const std::string first = trim(lines[next]);
+          if (is_digit(first[0]) || find_colour(puzzle_, tokens_of(first.substr(0, 64))[0]) > 0) {
+            line_number_ = static_cast<int>(next + 1);
+            return fail("the " + keyword + " block holds more than the " + std::to_string(count) + " lines the " +
+                        size_word + " says");
+          }
         }
       } else if (keyword == "color") {
         if (read_colour(words) < 0) return -1;

@@ -44,3 +44,53 @@ TEST(KitNonText, TitleAuthorAndCopyrightReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block with fewer lines than the size ends at the next keyword, and one
+// with more has a clue line after its last: both are said as such. Line ends
+// may be newlines, CR LF or CR alone.
+TEST(KitNonText, BlockLengthsAndLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;  // "" when the file reads
+  };
+  const Case cases[] = {
+      {"fewer_rows", "width 1\nheight 3\nrows\n1\n1\ncolumns\n2\n",
+       "kerolkit: in:3: the rows block holds 2 of the 3 lines the height says\n"},
+      {"fewer_columns_then_goal", "width 2\nheight 1\nrows\n1\ncolumns\n1\ngoal \"10\"\n",
+       "kerolkit: in:5: the columns block holds 1 of the 2 lines the width says\n"},
+      {"more_rows", "width 1\nheight 1\nrows\n1\n1\ncolumns\n1\n",
+       "kerolkit: in:5: the rows block holds more than the 1 lines the height says\n"},
+      {"more_rows_after_blank", "width 1\nheight 1\nrows\n1\n\n0\ncolumns\n1\n",
+       "kerolkit: in:6: the rows block holds more than the 1 lines the height says\n"},
+      {"more_named_clues", "width 1\nheight 1\ncolor red ff0000 r\nrows\nred 1\nred 1\ncolumns\nred 1\n",
+       "kerolkit: in:6: the rows block holds more than the 1 lines the height says\n"},
+      {"more_columns_at_end", "width 1\nheight 1\nrows\n1\ncolumns\n1\n1\n",
+       "kerolkit: in:7: the columns block holds more than the 1 lines the width says\n"},
+      {"exact", "width 1\nheight 1\nrows\n1\ncolumns\n1\n\n", ""},
+      {"cr_line_ends", "width 2\rheight 1\rrows\r2\rcolumns\r1\r1\r", ""},
+      {"crlf_line_ends", "width 2\r\nheight 1\r\nrows\r\n2\r\ncolumns\r\n1\r\n1\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::Messages messages = kit_test::test_messages();
+    kit::Puzzle puzzle;
+    const int rc = kit::read_non(c.text, puzzle, messages);
+    EXPECT_EQ(rc, c.message.empty() ? 0 : -1);
+    EXPECT_EQ(messages.text, c.message);
+  }
+}
+
+// A .mk file with carriage returns alone as line ends reads as with
+// newlines.
+TEST(KitNonText, MkWithCarriageReturnLineEnds) {
+  kit::Messages messages = kit_test::test_messages();
+  kit::Puzzle puzzle;
+  ASSERT_EQ(kit::read_mk("1 2\r2\r#\r1\r1\r", puzzle, messages), 0) << messages.text;
+  EXPECT_EQ(puzzle.width, 2);
+  EXPECT_EQ(puzzle.height, 1);
+}
+
+}  // namespace
