@@ -103,34 +103,6 @@ std::string solutions_text(const SolveResult& result) {
   return text;
 }
 
-// A JSON string. JSON text is UTF-8, so a byte that is not part of a
-// well-formed UTF-8 character (a file name in another encoding) is written
-// as U+FFFD, the replacement character.
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (size_t at = 0; at < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    const size_t length = utf8_sequence(text, at);
-    if (length == 0) {
-      out += "\\ufffd";
-      ++at;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out.append(text, at, length);
-    }
-    at += length;
-  }
-  return out + "\"";
-}
-
 // The cells (x, y), from 0, in which the first two solutions differ.
 std::vector<std::pair<int, int>> differing_cells(const Checked& checked) {
   std::vector<std::pair<int, int>> cells;

@@ -1,5 +1,6 @@
 #include "kit/text_util.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kit {
@@ -232,6 +233,31 @@ int parse_small_number(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8_sequence(text, at);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out.append(text, at, length);
+    }
+    at += length;
+  }
+  return out + "\"";
 }
 
 }  // namespace kit

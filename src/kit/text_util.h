@@ -53,6 +53,11 @@ std::string printable(const std::string& text);
 // line however long the quoted text is.
 std::string excerpt(const std::string& text, size_t most = 40);
 
+// A JSON string literal, quotes included. JSON text is UTF-8, so a byte
+// that is not part of a well-formed UTF-8 character (a file name in another
+// encoding) is written as U+FFFD, the replacement character.
+std::string json_string(const std::string& text);
+
 // A whole decimal number of at most 9 digits, or -1.
 int parse_small_number(const std::string& text);
 
