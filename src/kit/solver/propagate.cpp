@@ -33,7 +33,8 @@ bool LineLogic::solve(int32_t line, const std::vector<uint64_t>& cells, std::vec
   return solve_line(scratch_, clues(line), clue_count(line), gathered_.data(), n, out.data());
 }
 
-bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> queue, int64_t budget) {
+bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> queue, int64_t budget,
+                          std::vector<std::pair<int32_t, uint64_t>>* journal) {
   failed_line_ = -1;
   std::deque<int32_t> pending;
   if (queue.empty()) {
@@ -63,6 +64,7 @@ bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> que
     for (int32_t k = 0; k < line_length(line); ++k) {
       const size_t cell = static_cast<size_t>(cell_of(line, k));
       if (narrowed_[static_cast<size_t>(k)] == cells[cell]) continue;
+      if (journal != nullptr) journal->emplace_back(static_cast<int32_t>(cell), cells[cell]);
       cells[cell] = narrowed_[static_cast<size_t>(k)];
       const int32_t y = static_cast<int32_t>(cell) / width_;
       const int32_t cross = is_row(line) ? height_ + static_cast<int32_t>(cell) % width_ : y;

@@ -40,8 +40,10 @@ class LineLogic {
   // change touches, until nothing changes. False on a contradiction; then
   // failed_line() is the line that had no arrangement. `budget`, when
   // positive, is the most line solves spent; false with failed_line() -1
-  // when it runs out.
-  bool propagate(std::vector<uint64_t>& cells, std::vector<int32_t> queue = {}, int64_t budget = 0);
+  // when it runs out. `journal`, when given, gets each changed cell with its
+  // colours before the change, so that the caller can take them back.
+  bool propagate(std::vector<uint64_t>& cells, std::vector<int32_t> queue = {}, int64_t budget = 0,
+                 std::vector<std::pair<int32_t, uint64_t>>* journal = nullptr);
   int32_t failed_line() const { return failed_line_; }
   int64_t solves() const { return solves_; }
 
