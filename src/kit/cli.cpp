@@ -88,6 +88,20 @@ const std::vector<Verb> verb_table = {
      "0\tthe puzzle is written and has one solution\n"
      "1\tthe puzzle is written and has several solutions (or that was not settled in time)\n"
      "2\ta bad command line or picture; nothing is written\n"},
+    {"explain", "explain [--json] [--steps N] [--timeout S] INPUT",
+     "the solution as steps a person can follow, easiest first",
+     "\tline steps (one row or column, the cells it settles and why), probe steps where line logic "
+     "stalls (a colour of one cell that leaves some line no room), and, where neither helps, one last "
+     "step by search\n"
+     "--json\tone JSON object per step: step, line, index, by, why, cells ([x, y, colour], from 1)\n"
+     "--steps N\tstop after N steps (a hint)\n"
+     "--timeout S\tlook for steps for at most S seconds, then the rest by search (default 60)\n"
+     "--from FORMAT\tas for convert\n"
+     "--index N\tas for convert\n",
+     run_explain,
+     "0\tthe steps are written\n"
+     "1\tthe puzzle has several solutions (the search step took the first) or none\n"
+     "2\ta bad command line or input\n"},
     {"help", "help [VERB]", "describe every verb, or one verb and its options", "", run_help,
      "0\tthe description is written\n"
      "2\tno such verb\n"},

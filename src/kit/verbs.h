@@ -15,6 +15,7 @@ int run_convert(const std::vector<std::string>& args, Messages& messages);
 int run_show(const std::vector<std::string>& args, Messages& messages);
 int run_check(const std::vector<std::string>& args, Messages& messages);
 int run_make(const std::vector<std::string>& args, Messages& messages);
+int run_explain(const std::vector<std::string>& args, Messages& messages);
 
 // Shared by the verbs that read a puzzle: --from and --index into `options`,
 // and the one INPUT operand (which also names the input in messages) with
