@@ -1,5 +1,7 @@
 #include "kit/formats.h"
 
+#include <algorithm>
+
 #include "kit/io.h"
 
 namespace kit {
@@ -43,6 +45,12 @@ Format format_by_extension(const std::string& path) {
 
 int read_puzzle_bytes(const std::string& path, const std::string& bytes, const ReadOptions& options, Puzzle& puzzle,
                       Messages& messages) {
+  // Every format is text: a NUL byte means a binary file or text in UTF-16,
+  // which a reader would only misread.
+  if (const size_t nul = bytes.find('\0'); nul != std::string::npos) {
+    const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    return error(messages, line, "a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)");
+  }
   const Format format = options.from != Format::unknown ? options.from : detect_format(path, bytes);
   if (format == Format::unknown) {
     return error(messages, 0, "not a puzzle in any format kerolkit reads; --from FORMAT reads it as kerol, xml, non, "
@@ -66,7 +74,7 @@ int read_puzzle_bytes(const std::string& path, const std::string& bytes, const R
 
 int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puzzle, Messages& messages) {
   std::string bytes;
-  if (read_file(path, bytes, messages) < 0) return -1;
+  if (read_file(path, bytes, messages, Content::text) < 0) return -1;
   return read_puzzle_bytes(path, bytes, options, puzzle, messages);
 }
 

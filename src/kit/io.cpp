@@ -19,13 +19,16 @@ namespace {
 std::string reason() { return std::strerror(errno); }
 
 // 0, -1 on a read error (errno says why), -2 when the input goes on past
-// MAX_INPUT_BYTES.
-int read_stream(std::FILE* input, std::string& bytes) {
+// MAX_INPUT_BYTES. With `text`, the reading stops after the first block
+// that holds a NUL byte, which no text file has (/dev/zero is not read to
+// its limit).
+int read_stream(std::FILE* input, std::string& bytes, bool text) {
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
     if (bytes.size() + n > MAX_INPUT_BYTES) return -2;
     bytes.append(buffer, n);
+    if (text && std::memchr(buffer, '\0', n) != nullptr) break;
   }
   return std::ferror(input) != 0 ? -1 : 0;
 }
@@ -180,17 +183,18 @@ class TemporaryGuard {
 
 }  // namespace
 
-int read_file(const std::string& path, std::string& bytes, Messages& messages) {
+int read_file(const std::string& path, std::string& bytes, Messages& messages, Content content) {
+  const bool text = content == Content::text;
   bytes.clear();
   if (path == "-") {
-    const int rc = read_stream(stdin, bytes);
+    const int rc = read_stream(stdin, bytes, text);
     if (rc == -2) return error(messages, 0, "standard input holds " + too_big());
     if (rc < 0) return error(messages, 0, "cannot read standard input: " + reason());
     return 0;
   }
   std::FILE* input = std::fopen(path.c_str(), "rb");
   if (input == nullptr) return error(messages, 0, "cannot open: " + reason());
-  const int rc = read_stream(input, bytes);
+  const int rc = read_stream(input, bytes, text);
   const std::string why = reason();
   std::fclose(input);
   if (rc == -2) return error(messages, 0, "the file holds " + too_big());

@@ -17,9 +17,14 @@ namespace kit {
 // pipe that never ends) can take.
 inline constexpr size_t MAX_INPUT_BYTES = size_t{1} << 30;
 
+// What a file holds: any bytes, or text, which never has a NUL byte.
+enum class Content { binary, text };
+
 // Reads all of `path` ("-": standard input) into `bytes`. 0, or -1 after a
-// message naming the file (also for an input above MAX_INPUT_BYTES).
-int read_file(const std::string& path, std::string& bytes, Messages& messages);
+// message naming the file (also for an input above MAX_INPUT_BYTES). Text
+// is read up to the end of the first block that holds a NUL byte, which the
+// caller refuses.
+int read_file(const std::string& path, std::string& bytes, Messages& messages, Content content = Content::binary);
 
 // Writes `bytes` to `path` ("-" or empty: standard output). 0, or -1 after a
 // message; on failure `path` is left as it was.

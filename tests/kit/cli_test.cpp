@@ -142,7 +142,7 @@ const RefusedCommand refused_commands[] = {
     {"empty_output_name", {"show", "-o", "", "x"},
      "kerolkit: show: -o needs a file name ('-' for standard output)\n"},
     {"endless_input", {"convert", "/dev/zero"},
-     "kerolkit: /dev/zero: the file holds more than 1 GiB, too big for a puzzle file\n"},
+     "kerolkit: /dev/zero:1: a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)\n"},
 };
 
 TEST(KitCli, RefusedCommands) {
@@ -282,13 +282,21 @@ TEST(KitCli, OutputIntoLinksDevicesAndPipes) {
 }
 
 // Messages are lines for a terminal: bytes of the input quoted in them that
-// would cut them short (NUL), break them (newline) or drive the terminal
-// (escape sequences) come out as '?'.
+// would break them (newline) or drive the terminal (control characters,
+// escape sequences) come out as '?'. A NUL byte, which no text file holds,
+// is refused as such (a NUL in an XML title made the parser speak of
+// mismatched tags).
 TEST(KitCli, MessagesQuoteInputAsPrintableText) {
   const std::string dir = kit_test::scratch_dir();
-  const std::string non = dir + "/nul.non";
+  const std::string non = dir + "/control.non";
+  kit_test::write_text(non, "width 2\nheight 1\nrows\n2\ncolumns\n1\n\x01x\n");
+  const std::string nul_non = dir + "/nul.non";
   const char nul_clue[] = "width 2\nheight 1\nrows\n2\ncolumns\n1\n\0x\n";
-  kit_test::write_text(non, std::string(nul_clue, sizeof nul_clue - 1));
+  kit_test::write_text(nul_non, std::string(nul_clue, sizeof nul_clue - 1));
+  const std::string nul_xml = dir + "/nul.xml";
+  const char nul_title[] = "<puzzleset>\n<puzzle><title>a\0b</title></puzzle></puzzleset>\n";
+  kit_test::write_text(nul_xml, std::string(nul_title, sizeof nul_title - 1));
+  const std::string not_text = ": a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)\n";
   const std::string mk = dir + "/escape.mk";
   kit_test::write_text(mk, "1 1\n\x1b]0;title\x07\n#\n1\n");
   const std::string named = dir + "/new\nline\x1b[31m.mk";
@@ -299,6 +307,8 @@ TEST(KitCli, MessagesQuoteInputAsPrintableText) {
   };
   const Case cases[] = {
       {non, "kerolkit: " + non + ":7: '?x' is not a clue\n"},
+      {nul_non, "kerolkit: " + nul_non + ":7" + not_text},
+      {nul_xml, "kerolkit: " + nul_xml + ":2" + not_text},
       {mk, "kerolkit: " + mk + ":2: '?]0;title?' is not a clue\n"},
       {named, "kerolkit: " + dir + "/new?line?[31m.mk:2: 'x' is not a clue\n"},
   };
