@@ -87,7 +87,9 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
         return error(messages, line_number, "a colour declaration is 'CHAR:SHOWN WORD', not '" + excerpt(line) + "'");
       }
       const unsigned char input = static_cast<unsigned char>(line[at]);
-      size_t word_start = at + 3;
+      // The character shown may take several bytes of UTF-8 ('█').
+      const size_t shown = utf8_sequence(line, at + 2);
+      size_t word_start = at + 2 + (shown == 0 ? 1 : shown);
       while (word_start < line.size() && is_blank(line[word_start])) ++word_start;
       size_t word_end = word_start;
       while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;

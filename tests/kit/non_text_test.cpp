@@ -1,5 +1,6 @@
-// .non files: text that comes back as it was written, and blocks whose line
-// count differs from the size the file declares.
+// Text readers on awkward text: .non titles that come back as they were
+// written, blocks whose line count differs from the size the file declares,
+// line ends of every kind, and .g declarations with wide characters.
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,25 @@ TEST(KitNonText, MkWithCarriageReturnLineEnds) {
   ASSERT_EQ(kit::read_mk("1 2\r2\r#\r1\r1\r", puzzle, messages), 0) << messages.text;
   EXPECT_EQ(puzzle.width, 2);
   EXPECT_EQ(puzzle.height, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A .g colour declaration may show its colour as a character of several
+// bytes; the colour's word after it is read whole.
+TEST(KitNonText, GDeclarationWithAWideShownCharacter) {
+  kit::Messages messages = kit_test::test_messages();
+  kit::Puzzle puzzle;
+  const std::string text = "#d\n 0:\xC2\xB7 white\n 1:\xE2\x96\x88 black\n r:\xF0\x9F\x9F\xA5 red my red\n:\n1 1r\n:\n1\n1r\n";
+  ASSERT_EQ(kit::read_g(text, puzzle, messages), 0) << messages.text;
+  EXPECT_EQ(messages.text, "");
+  ASSERT_EQ(puzzle.palette.size(), 3u);
+  EXPECT_EQ(puzzle.palette[0].name, "white");
+  EXPECT_EQ(puzzle.palette[1].name, "black");
+  EXPECT_EQ(puzzle.palette[2].name, "red");
+  EXPECT_EQ(puzzle.palette[2].rgb, 0xff0000);
 }
 
 }  // namespace
