@@ -30,7 +30,8 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
 // square cells, a stronger rule every 5 cells.
 std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells);
 
-// The grid alone as SVG, `cell` pixels per cell, with the same rules.
+// The grid alone as SVG, `cell` pixels per cell, with the same rules: one
+// rectangle per run of a colour in a row, none for background cells.
 std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int cell);
 
 // The grid alone as PNG bytes, `cell` pixels per cell, with the same rules.

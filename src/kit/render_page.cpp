@@ -129,19 +129,35 @@ std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int 
   out += "<title>" + xml_escape(page_title(puzzle)) + "</title>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   const std::vector<int32_t> palette_rgb = display_palette(puzzle);
+  auto rect = [&](int x, int y, int w, int h, int32_t rgb) {
+    out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
+           "\" height=\"" + std::to_string(h) + "\" fill=\"" + css(rgb) + "\"/>\n";
+  };
+  // The background is one rectangle under the grid (none when it is the
+  // page's white); each run of cells of one colour in a row is one more.
+  std::string marks;
+  if (palette_rgb[BACKGROUND] != 0xffffff) rect(margin, margin, width * cell, height * cell, palette_rgb[BACKGROUND]);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int color = cells[static_cast<size_t>(x + y * width)];
-      const int32_t rgb = color < 0 ? OPEN_RGB : palette_rgb[static_cast<size_t>(color)];
-      const std::string px = std::to_string(margin + x * cell), py = std::to_string(margin + y * cell);
-      out += "<rect x=\"" + px + "\" y=\"" + py + "\" width=\"" + std::to_string(cell) + "\" height=\"" +
-             std::to_string(cell) + "\" fill=\"" + css(rgb) + "\"/>\n";
-      if (color < 0) {
-        out += "<text x=\"" + std::to_string(margin + x * cell + cell / 2) + "\" y=\"" +
-               std::to_string(margin + y * cell + cell * 3 / 4) + "\" font-size=\"" + std::to_string(std::max(1, cell * 3 / 4)) +
-               "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">?</text>\n";
+    const int* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width;) {
+      const int color = row[x];
+      int end = x + 1;
+      while (end < width && row[end] == color) ++end;
+      if (color != BACKGROUND) {
+        rect(margin + x * cell, margin + y * cell, (end - x) * cell, cell,
+             color < 0 ? OPEN_RGB : palette_rgb[static_cast<size_t>(color)]);
       }
+      for (int k = x; color < 0 && k < end; ++k) {
+        marks += "<text x=\"" + std::to_string(margin + k * cell + cell / 2) + "\" y=\"" +
+                 std::to_string(margin + y * cell + cell * 3 / 4) + "\">?</text>\n";
+      }
+      x = end;
     }
+  }
+  // The '?' of every open cell, sharing one style.
+  if (!marks.empty()) {
+    out += "<g font-size=\"" + std::to_string(std::max(1, cell * 3 / 4)) +
+           "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">\n" + marks + "</g>\n";
   }
   if (cell >= 4) {
     // Thin rules between cells, strong ones on every fifth line and around.

@@ -199,9 +199,39 @@ TEST(KitRender, SvgShapes) {
   const std::string svg = kit::render_svg(puzzle, {-1, 0, 1, -1}, 8);
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"", 0), 0u);
   EXPECT_NE(svg.find("<rect x=\"2\" y=\"2\" width=\"8\" height=\"8\" fill=\"#c8c8c8\"/>"), std::string::npos);
-  EXPECT_NE(svg.find("<rect x=\"10\" y=\"2\" width=\"8\" height=\"8\" fill=\"#ffffff\"/>"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\"2\" y=\"10\" width=\"8\" height=\"8\" fill=\"#000000\"/>"), std::string::npos);
   EXPECT_NE(svg.find(">?</text>"), std::string::npos);
+  // No shape for a background cell.
+  EXPECT_EQ(svg.find("fill=\"#ffffff\"/>", svg.find("height=\"100%\"") + 30), std::string::npos);
+}
+
+// One rectangle per run of a colour in a row, none for background cells,
+// the '?' marks in one group; at 3 pixels a cell, no rules.
+TEST(KitRender, SvgRuns) {
+  kit::Puzzle puzzle = read_kerol_text(RED_CAP);
+  const std::vector<int> cells = {2, 2, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0, 2, 2, -1};
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"19\" height=\"16\" viewBox=\"0 0 19 16\">\n"
+      "<title>Red cap</title>\n"
+      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  const std::string runs =
+      "<rect x=\"2\" y=\"2\" width=\"9\" height=\"3\" fill=\"#ff0000\"/>\n"
+      "<rect x=\"2\" y=\"5\" width=\"3\" height=\"3\" fill=\"#ff0000\"/>\n"
+      "<rect x=\"5\" y=\"5\" width=\"3\" height=\"3\" fill=\"#000000\"/>\n"
+      "<rect x=\"11\" y=\"5\" width=\"6\" height=\"3\" fill=\"#000000\"/>\n"
+      "<rect x=\"5\" y=\"8\" width=\"9\" height=\"3\" fill=\"#000000\"/>\n"
+      "<rect x=\"8\" y=\"11\" width=\"6\" height=\"3\" fill=\"#ff0000\"/>\n"
+      "<rect x=\"14\" y=\"11\" width=\"3\" height=\"3\" fill=\"#c8c8c8\"/>\n"
+      "<g font-size=\"2\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"#606060\">\n"
+      "<text x=\"15\" y=\"13\">?</text>\n"
+      "</g>\n"
+      "</svg>\n";
+  EXPECT_EQ(kit::render_svg(puzzle, cells, 3), head + runs);
+  // A background other than white is one rectangle under the grid.
+  puzzle.palette[kit::BACKGROUND].rgb = 0xeeeeee;
+  EXPECT_EQ(kit::render_svg(puzzle, cells, 3),
+            head + "<rect x=\"2\" y=\"2\" width=\"15\" height=\"12\" fill=\"#eeeeee\"/>\n" + runs);
 }
 
 struct ShowCase {
