@@ -39,18 +39,11 @@ bool lines_used(const std::vector<Line>& lines, std::vector<bool>& used) {
   return true;
 }
 
-// The colour written without a letter: the only colour of a one-colour
-// puzzle, else one named black, else one of RGB 000000; -1 when none.
+// The colour written without a letter, which kerol draws black: one named
+// black, else one of RGB 000000; -1 when none. Any other colour keeps a
+// letter, even the only colour of a puzzle, so that it reads back as the
+// same colour.
 int unlettered_colour(const Puzzle& puzzle, const std::vector<bool>& used) {
-  int count = 0;
-  int only = -1;
-  for (size_t i = 1; i < used.size(); ++i) {
-    if (used[i]) {
-      ++count;
-      only = static_cast<int>(i);
-    }
-  }
-  if (count == 1) return only;
   const int black = find_colour(puzzle, "black");
   if (black > 0 && used[static_cast<size_t>(black)]) return black;
   for (size_t i = 1; i < used.size(); ++i) {
@@ -255,7 +248,7 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   if (unlettered > 0) {
     const Colour& colour = puzzle.palette[static_cast<size_t>(unlettered)];
     const int32_t rgb = colour.rgb != NO_RGB ? colour.rgb : css_rgb(colour.name);
-    if (rgb != 0) add_comment("a comment", "unlettered clues stand for " + (rgb != NO_RGB ? rgb_text(rgb) : colour.name));
+    if (rgb != 0 && rgb != NO_RGB) add_comment("a comment", "unlettered clues stand for " + rgb_text(rgb));
   }
   // One color: line per letter, a to z, then A to Z.
   std::vector<size_t> order;
