@@ -14,6 +14,11 @@ namespace kit {
 inline constexpr int32_t OPEN_RGB = 0xc8c8c8;
 inline constexpr int32_t OPEN_MARK_RGB = 0x606060;
 
+// Pixels per cell from which SVG and PNG draw a rule around every cell;
+// from 4 up to here they draw only the strong rules (every fifth line and
+// the outer edge), below 4 none.
+inline constexpr int FULL_RULES_CELL = 8;
+
 // How the terminal rendering draws colours.
 enum class TextColours { none, palette256, truecolor };
 

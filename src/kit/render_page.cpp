@@ -160,21 +160,24 @@ std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int 
            "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">\n" + marks + "</g>\n";
   }
   if (cell >= 4) {
-    // Thin rules between cells, strong ones on every fifth line and around.
+    // Thin rules between cells, strong ones on every fifth line and around,
+    // drawn after the thin ones so that they lie on top. Small cells get
+    // the strong ones alone, one pixel wide.
+    const bool all_rules = cell >= FULL_RULES_CELL;
+    const std::string strong_stroke = all_rules ? "#000000\" stroke-width=\"2\"/>\n" : "#000000\" stroke-width=\"1\"/>\n";
     for (int pass = 0; pass < 2; ++pass) {
-      for (int x = 0; x <= width; ++x) {
-        const bool strong = x % 5 == 0 || x == width;
-        if (strong != (pass == 1)) continue;
-        out += "<line x1=\"" + std::to_string(margin + x * cell) + "\" y1=\"" + std::to_string(margin) + "\" x2=\"" +
-               std::to_string(margin + x * cell) + "\" y2=\"" + std::to_string(margin + height * cell) + "\" stroke=\"" +
-               (strong ? "#000000\" stroke-width=\"2\"/>\n" : "#a0a0a0\" stroke-width=\"1\"/>\n");
-      }
-      for (int y = 0; y <= height; ++y) {
-        const bool strong = y % 5 == 0 || y == height;
-        if (strong != (pass == 1)) continue;
-        out += "<line x1=\"" + std::to_string(margin) + "\" y1=\"" + std::to_string(margin + y * cell) + "\" x2=\"" +
-               std::to_string(margin + width * cell) + "\" y2=\"" + std::to_string(margin + y * cell) + "\" stroke=\"" +
-               (strong ? "#000000\" stroke-width=\"2\"/>\n" : "#a0a0a0\" stroke-width=\"1\"/>\n");
+      for (int vertical = 1; vertical >= 0; --vertical) {
+        const int lines = vertical ? width : height;
+        const int across = margin + (vertical ? height : width) * cell;
+        for (int k = 0; k <= lines; ++k) {
+          const bool strong = k % 5 == 0 || k == lines;
+          if (strong != (pass == 1) || (!strong && !all_rules)) continue;
+          const std::string at = std::to_string(margin + k * cell), from = std::to_string(margin),
+                            to = std::to_string(across);
+          out += vertical ? "<line x1=\"" + at + "\" y1=\"" + from + "\" x2=\"" + at + "\" y2=\"" + to
+                          : "<line x1=\"" + from + "\" y1=\"" + at + "\" x2=\"" + to + "\" y2=\"" + at;
+          out += "\" stroke=\"" + (strong ? strong_stroke : "#a0a0a0\" stroke-width=\"1\"/>\n");
+        }
       }
     }
   }

@@ -1,6 +1,7 @@
 // The picture as PNG through libpng: `cell` pixels per cell, a thin grey
 // rule between cells and a black one on every fifth line and around the grid
-// (from 4 pixels per cell on), open cells grey with a darker '?'.
+// (from 8 pixels per cell on; from 4, the black ones alone), open cells grey
+// with a darker '?'.
 #include <png.h>
 
 #include <algorithm>
@@ -46,12 +47,20 @@ std::string render_png(const Puzzle& puzzle, const std::vector<int>& cells, int 
   // The rule on each pixel column and pixel row: 0 none, 1 thin, 2 strong.
   // A rule on grid line k covers the pixel before and (strong) the one after
   // border + k * cell; strong ones win over thin ones, and rules over cells.
+  // Below FULL_RULES_CELL pixels a rule on every line would leave little of
+  // the cells, so only the strong rules are drawn, one pixel wide, and on
+  // the outer edge in the border.
   std::vector<uint8_t> column_rule(image_width, 0), row_rule(image_height, 0);
   if (rules) {
-    auto mark = [](std::vector<uint8_t>& rule, int count, int border_pixels, int size) {
+    const bool all_rules = cell >= FULL_RULES_CELL;
+    auto mark = [all_rules](std::vector<uint8_t>& rule, int count, int border_pixels, int size) {
       for (int k = 0; k <= count; ++k) {
         const bool strong = k % 5 == 0 || k == count;
         const size_t at = static_cast<size_t>(border_pixels + k * size);
+        if (!all_rules) {
+          if (strong) rule[k == count ? at : at - 1] = 2;
+          continue;
+        }
         rule[at - 1] = std::max<uint8_t>(rule[at - 1], strong ? 2 : 1);
         if (strong && at < rule.size()) rule[at] = 2;
       }

@@ -194,6 +194,43 @@ TEST(KitRender, PngPixels) {
   EXPECT_EQ(image.pixel(11, 25), 0xa0a0a0);  // a thin rule between columns 0 and 1
 }
 
+// At 4 to 7 pixels a cell only the strong rules are drawn, one pixel wide:
+// a red line of 6 cells at 5 pixels, cell k from pixel 2 + 5k.
+TEST(KitRender, FewerRulesOnSmallCells) {
+  const kit::Puzzle puzzle = read_kerol_text("r6\n:\nr1\nr1\nr1\nr1\nr1\nr1\n/\n");
+  const std::vector<int> cells(6, kit::find_colour(puzzle, "red"));
+  Image image;
+  ASSERT_TRUE(kit_test::decode_png(kit::render_png(puzzle, cells, 5), image));
+  ASSERT_EQ(image.width, 34);
+  ASSERT_EQ(image.height, 9);
+  const struct {
+    int x;
+    int rgb;
+  } across[] = {{0, 0xffffff}, {1, 0x000000}, {2, 0xff0000}, {6, 0xff0000}, {7, 0xff0000}, {25, 0xff0000},
+                {26, 0x000000}, {27, 0xff0000}, {31, 0xff0000}, {32, 0x000000}, {33, 0xffffff}};
+  for (const auto& p : across) {
+    EXPECT_EQ(image.pixel(p.x, 4), p.rgb) << "x " << p.x;
+  }
+  for (const auto& [y, rgb] : {std::pair{0, 0xffffff}, std::pair{1, 0x000000}, std::pair{2, 0xff0000},
+                               std::pair{6, 0xff0000}, std::pair{7, 0x000000}, std::pair{8, 0xffffff}}) {
+    EXPECT_EQ(image.pixel(4, y), rgb) << "y " << y;
+  }
+  // At 8 pixels the thin rule between cells 0 and 1 is back.
+  ASSERT_TRUE(kit_test::decode_png(kit::render_png(puzzle, cells, 8), image));
+  EXPECT_EQ(image.pixel(9, 5), 0xa0a0a0);
+
+  const std::string svg = kit::render_svg(puzzle, cells, 5);
+  const std::string lines =
+      "<line x1=\"2\" y1=\"2\" x2=\"2\" y2=\"7\" stroke=\"#000000\" stroke-width=\"1\"/>\n"
+      "<line x1=\"27\" y1=\"2\" x2=\"27\" y2=\"7\" stroke=\"#000000\" stroke-width=\"1\"/>\n"
+      "<line x1=\"32\" y1=\"2\" x2=\"32\" y2=\"7\" stroke=\"#000000\" stroke-width=\"1\"/>\n"
+      "<line x1=\"2\" y1=\"2\" x2=\"32\" y2=\"2\" stroke=\"#000000\" stroke-width=\"1\"/>\n"
+      "<line x1=\"2\" y1=\"7\" x2=\"32\" y2=\"7\" stroke=\"#000000\" stroke-width=\"1\"/>\n"
+      "</svg>\n";
+  ASSERT_GE(svg.size(), lines.size());
+  EXPECT_EQ(svg.substr(svg.size() - lines.size()), lines);
+}
+
 TEST(KitRender, SvgShapes) {
   const kit::Puzzle puzzle = read_kerol_text(TWO_WAYS);
   const std::string svg = kit::render_svg(puzzle, {-1, 0, 1, -1}, 8);
