@@ -1,5 +1,5 @@
-// check when the system runs short: threads it cannot start, and an input
-// whose reading needs more memory than is left.
+// check at its limits: threads it cannot start, an input whose reading
+// needs more memory than is left, and the time limit.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,12 @@ TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
   EXPECT_EQ(run.out.substr(second, large.size() + 9), large + "\terror\t-\n") << run.out;
   EXPECT_NE(run.out.find("\n" + fine), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "kerolkit: " + large + ": out of memory while reading\n");
+}
+
+TEST(KitCheckLimits, TimeoutAboveTheLimitNamesIt) {
+  const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--timeout", "1e308", "x"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "kerolkit: check: --timeout takes a number of seconds above 0 and at most 1000000000, not '1e308'\n");
 }
 
 }  // namespace
