@@ -102,10 +102,14 @@ std::string seconds_text(double seconds) {
   return buffer;
 }
 
-// The solutions found: "1", or "2+" when the search stopped at its limit.
+// The solutions found: "1", or "2+" when the search stopped at its limit
+// or its time before the end.
 std::string solutions_text(const SolveResult& result) {
   std::string text = std::to_string(result.solutions);
-  if (result.verdict == Verdict::multiple && !result.complete) text += "+";
+  if ((result.verdict == Verdict::multiple || result.verdict == Verdict::timeout) && !result.complete &&
+      result.solutions > 0) {
+    text += "+";
+  }
   return text;
 }
 
@@ -220,6 +224,12 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
     if (!checked.error) {
       stage = "solving";
       checked.result = solve_puzzle(solver_puzzle, limits);
+      // A count that stopped below --max stopped on the time limit: it is
+      // that input's timeout, with the solutions found so far.
+      SolveResult& result = checked.result;
+      if (result.verdict == Verdict::multiple && !result.complete && result.solutions < limits.max_solutions) {
+        result.verdict = Verdict::timeout;
+      }
     }
   } catch (const std::bad_alloc&) {
     checked = Checked{};

@@ -60,6 +60,28 @@ TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
   EXPECT_EQ(run.err, "kerolkit: " + large + ": out of memory while reading\n");
 }
 
+// A count of a puzzle with 14! solutions cannot reach --max within a fifth
+// of a second on any machine: the time limit stops it, and the line says
+// timeout with the solutions found so far, not 'multiple'.
+TEST(KitCheckLimits, CountStoppedByTheTimeLimitIsATimeout) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/permutations.txt";
+  std::string clues;
+  for (int i = 0; i < 28; ++i) clues += i == 14 ? ":\n1\n" : "1\n";
+  kit_test::write_text(path, clues);
+  const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--max", "100000000", "--timeout", "0.2", path});
+  const kit_test::RunResult json =
+      kit_test::run_kerolkit({"check", "--json", "--max", "100000000", "--timeout", "0.2", path});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out.rfind(path + "\ttimeout\tsolutions=", 0), 0u) << run.out;
+  const size_t count = path.size() + std::string("\ttimeout\tsolutions=").size();
+  const size_t plus = run.out.find_first_not_of("0123456789", count);
+  EXPECT_TRUE(run.out.compare(plus, 2, "+ ") == 0 || run.out.compare(count, 2, "0 ") == 0) << run.out;
+  EXPECT_NE(json.out.find("\"verdict\": \"timeout\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"complete\": false"), std::string::npos) << json.out;
+}
+
 TEST(KitCheckLimits, TimeoutAboveTheLimitNamesIt) {
   const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--timeout", "1e308", "x"});
   EXPECT_EQ(run.status, 2);
