@@ -22,11 +22,11 @@ int run_help(const std::vector<std::string>& args, Messages& messages);
 // help_lines aligns and wraps them. Exit statuses are "STATUS\tTEXT" lines.
 // clang-format off
 const std::vector<Verb> verb_table = {
-    {"convert", "convert [--from FORMAT] [--to kerol|xml|non] [--index N] [-o OUT] INPUT",
-     "convert a puzzle between kerol's format, webpbn XML and .non",
+    {"convert", "convert [--from FORMAT] [--to FORMAT] [--index N] [-o OUT] INPUT",
+     "convert a puzzle between kerol's format, webpbn XML, .non, .g and .mk",
      "--from FORMAT\tread INPUT as kerol, xml, non, g or mk (default: by its content, and by its "
      "extension where the content could be either)\n"
-     "--to FORMAT\twrite kerol (default), xml or non\n"
+     "--to FORMAT\twrite kerol (default), xml, non, g or mk\n"
      "--index N\tthe Nth puzzle of an XML puzzle set (default 1)\n"
      "-o, --output OUT\twrite to OUT instead of standard output ('-': standard output); OUT is replaced "
      "only once the whole puzzle is written\n",

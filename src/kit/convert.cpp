@@ -1,4 +1,6 @@
 // The convert verb: one puzzle file into another format.
+#include <iterator>
+
 #include "kit/cli.h"
 #include "kit/formats.h"
 #include "kit/io.h"
@@ -42,17 +44,22 @@ int run_convert(const std::vector<std::string>& args, Messages& messages) {
   ReadOptions options;
   if (read_options("convert", parsed, options, messages) < 0) return EXIT_REFUSED;
   const std::string to = parsed.value("to", "kerol");
-  if (to != "kerol" && to != "xml" && to != "non") {
-    program_message(messages, "convert: --to takes kerol, xml or non, not '" + to + "'");
+  const Format target = format_by_name(to);
+  if (target == Format::unknown) {
+    program_message(messages, "convert: --to takes kerol, xml, non, g or mk, not '" + to + "'");
     return EXIT_REFUSED;
   }
   if (one_input("convert", parsed, messages) < 0) return EXIT_REFUSED;
   Puzzle puzzle;
   if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;
   std::string out;
-  const int rc = to == "xml" ? write_xml(puzzle, out, messages)
-                 : to == "non" ? write_non(puzzle, out, messages)
-                               : write_kerol(puzzle, out, messages);
+  int (*const writers[])(const Puzzle&, std::string&, Messages&) = {write_kerol, write_xml, write_non, write_g,
+                                                                     write_mk};
+  const Format order[] = {Format::kerol, Format::xml, Format::non, Format::g, Format::mk};
+  int rc = -1;
+  for (size_t i = 0; i < std::size(order); ++i) {
+    if (order[i] == target) rc = writers[i](puzzle, out, messages);
+  }
   if (rc < 0) return EXIT_REFUSED;
   if (write_file(parsed.value("output", "-"), out, messages) < 0) return EXIT_REFUSED;
   return EXIT_DONE;

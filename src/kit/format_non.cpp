@@ -121,7 +121,10 @@ class NonReader {
       puzzle_.palette[static_cast<size_t>(black_)] = colour;
       return 0;
     }
-    if (find_colour(puzzle_, colour.name) > 0) return fail("the colour '" + excerpt(colour.name) + "' is declared twice");
+    // Letters differ in case ("color a" and "color A" are two colours).
+    for (size_t i = 1; i < puzzle_.palette.size(); ++i) {
+      if (puzzle_.palette[i].name == colour.name) return fail("the colour '" + excerpt(colour.name) + "' is declared twice");
+    }
     if (puzzle_.palette.size() >= static_cast<size_t>(MAX_COLOURS)) return fail("too many colours");
     puzzle_.palette.push_back(colour);
     return 0;
@@ -301,26 +304,31 @@ int read_non(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
 
 int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
   out.clear();
-  int only = -1;
-  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
-    for (const Line& line : *lines) {
-      for (const Run& run : line) {
-        if (only >= 0 && run.color != only) {
-          return error(messages, 0, "cannot write .non: the puzzle uses more than one colour, and .non holds black and white only");
-        }
-        only = run.color;
-      }
-    }
-  }
-  if (only > 0 && puzzle.palette[static_cast<size_t>(only)].name != "black") {
-    const Colour& colour = puzzle.palette[static_cast<size_t>(only)];
-    warning(messages, 0, "the puzzle's only colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) + "' is written as black");
+  // Colours as nonogram-db writes them: black unlettered, every other colour
+  // a letter after its numbers ("3r") declared by "color r #rrggbb".
+  const std::vector<bool> used = used_colours(puzzle);
+  const int black = black_colour(puzzle, used);
+  const std::vector<char> letters =
+      choose_symbols(puzzle, used, black, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  if (letters.empty()) {
+    return error(messages, 0, "cannot write .non: the puzzle uses more than the 52 colours besides black that "
+                              "letters can name");
   }
   std::string text;
   if (!puzzle.title.empty()) text += "title " + quoted(puzzle.title) + "\n";
   if (!puzzle.author.empty()) text += "by " + quoted(puzzle.author) + "\n";
   if (!puzzle.copyright.empty()) text += "copyright " + quoted(puzzle.copyright) + "\n";
   text += "width " + std::to_string(puzzle.width) + "\nheight " + std::to_string(puzzle.height) + "\n";
+  for (size_t i = 1; i < letters.size(); ++i) {
+    if (letters[i] == 0) continue;
+    const Colour& colour = puzzle.palette[i];
+    const int32_t rgb = display_rgb(puzzle, static_cast<int>(i));
+    if (colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB) {
+      warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                               "' has no RGB value; it is written as " + rgb_text(rgb));
+    }
+    text += std::string("color ") + letters[i] + " " + rgb_text(rgb) + "\n";
+  }
   auto block = [&](const char* name, const std::vector<Line>& lines) {
     text += std::string("\n") + name + "\n";
     for (const Line& line : lines) {
@@ -328,6 +336,7 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
       for (const Run& run : line) {
         if (!rule.empty()) rule += ',';
         rule += std::to_string(run.length);
+        if (const char letter = letters[static_cast<size_t>(run.color)]; letter != 0) rule += letter;
       }
       text += (rule.empty() ? "0" : rule) + "\n";
     }
@@ -336,7 +345,10 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
   block("columns", puzzle.columns);
   if (!puzzle.solution.empty()) {
     text += "\ngoal \"";
-    for (int cell : puzzle.solution) text += cell == BACKGROUND ? '0' : '1';
+    for (int cell : puzzle.solution) {
+      const char letter = letters[static_cast<size_t>(cell)];
+      text += cell == BACKGROUND ? '0' : letter != 0 ? letter : '1';
+    }
     text += "\"\n";
   }
   out = std::move(text);

@@ -210,4 +210,101 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   return check_puzzle(puzzle, messages);
 }
 
+namespace {
+
+// Text for one free line of a .g preamble: no control character, and no
+// '#', ':' or digit first, which would end the preamble or make the file
+// a .mk one.
+std::string preamble_line(const std::string& text) {
+  std::string line;
+  for (char c : text) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  if (!line.empty() && (line[0] == '#' || line[0] == ':' || is_digit(line[0]) || is_blank(line[0]))) line = " " + line;
+  return line;
+}
+
+// The clue lines of `lines`, numbers separated by blanks, each followed by
+// its colour's symbol (none for symbol 0); an empty line is `empty`.
+std::string clue_lines(const std::vector<Line>& lines, const std::vector<char>& symbols, const char* empty) {
+  std::string text;
+  for (const Line& line : lines) {
+    std::string one;
+    for (const Run& run : line) {
+      if (!one.empty()) one += ' ';
+      one += std::to_string(run.length);
+      if (const char symbol = symbols[static_cast<size_t>(run.color)]; symbol != 0) one += symbol;
+    }
+    text += (line.empty() ? std::string(empty) : one) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int write_g(const Puzzle& puzzle, std::string& out, Messages& messages) {
+  out.clear();
+  const std::vector<bool> used = used_colours(puzzle);
+  const int black = black_colour(puzzle, used);
+  // Letters first, then signs that are no digit, blank, comma, ':' or '#'.
+  std::vector<char> symbols = choose_symbols(puzzle, used, black,
+                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%&*+=?@$!~^_");
+  if (symbols.empty()) return error(messages, 0, "cannot write .g: the puzzle uses more colours than it has characters for");
+  const int32_t background = display_rgb(puzzle, BACKGROUND);
+  bool declare = background != 0xffffff;
+  for (size_t i = 1; i < used.size(); ++i) declare = declare || (used[i] && static_cast<int>(i) != black);
+
+  std::string text;
+  if (!puzzle.title.empty()) text += preamble_line(puzzle.title) + "\n";
+  if (!puzzle.author.empty()) text += preamble_line("by " + puzzle.author) + "\n";
+  if (!puzzle.copyright.empty()) text += preamble_line("copyright " + puzzle.copyright) + "\n";
+  if (declare) {
+    // "IN:OUT WORD comment": the input character after numbers, the one for
+    // printing, the colour as #rrggbb and its name as a comment.
+    text += "#d\n";
+    auto declaration = [&](char input, char shown, int index) {
+      const Colour& colour = puzzle.palette[static_cast<size_t>(index)];
+      const int32_t rgb = display_rgb(puzzle, index);
+      if (index != BACKGROUND && colour.rgb == NO_RGB && x11_rgb(colour.name) == NO_RGB) {
+        warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                                 "' has no RGB value; it is written as " + rgb_text(rgb));
+      }
+      std::string comment;
+      for (char c : colour.name) comment += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+      comment = trim(comment);
+      if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) comment = "colour " + comment;
+      text += std::string("   ") + input + ":" + shown + "  " + rgb_text(rgb) + (comment.empty() ? "" : "   " + comment) + "\n";
+    };
+    declaration('0', '.', BACKGROUND);
+    if (black > 0) declaration('1', '#', black);
+    for (size_t i = 1; i < symbols.size(); ++i) {
+      if (symbols[i] != 0) declaration(symbols[i], symbols[i], static_cast<int>(i));
+    }
+  }
+  // Without a '1' declaration every number needs its colour's character;
+  // with one, black's numbers go without.
+  text += ": rows\n" + clue_lines(puzzle.rows, symbols, "") + ": columns\n" + clue_lines(puzzle.columns, symbols, "") +
+          ": end\n";
+  out = std::move(text);
+  return 0;
+}
+
+int write_mk(const Puzzle& puzzle, std::string& out, Messages& messages) {
+  out.clear();
+  const std::vector<bool> used = used_colours(puzzle);
+  int only = -1;
+  for (size_t i = 1; i < used.size(); ++i) {
+    if (!used[i]) continue;
+    if (only >= 0) return error(messages, 0, "cannot write .mk: the puzzle uses more than one colour, and .mk holds black and white only");
+    only = static_cast<int>(i);
+  }
+  if (only > 0 && black_colour(puzzle, used) != only) {
+    const Colour& colour = puzzle.palette[static_cast<size_t>(only)];
+    warning(messages, 0, "the puzzle's only colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                             "' is written as black");
+  }
+  const std::vector<char> none(puzzle.palette.size(), 0);
+  out = std::to_string(puzzle.height) + " " + std::to_string(puzzle.width) + "\n" + clue_lines(puzzle.rows, none, "0") +
+        "#\n" + clue_lines(puzzle.columns, none, "0");
+  return 0;
+}
+
 }  // namespace kit

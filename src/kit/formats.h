@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kit/messages.h"
 #include "kit/model.h"
@@ -50,5 +51,21 @@ int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puz
 int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages);
 int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages);
 int write_non(const Puzzle& puzzle, std::string& out, Messages& messages);
+int write_g(const Puzzle& puzzle, std::string& out, Messages& messages);
+int write_mk(const Puzzle& puzzle, std::string& out, Messages& messages);
+
+// Shared by the writers that mark a run's colour by a character after its
+// number (.non, .g).
+// Which palette entries the clues or the solution use, by index.
+std::vector<bool> used_colours(const Puzzle& puzzle);
+// The used colour that is black: the one named so, else one of RGB 000000;
+// -1 when none is.
+int black_colour(const Puzzle& puzzle, const std::vector<bool>& used);
+// One character of `allowed` for each used colour but `plain` (0 for the
+// others): the colour's own one-character symbol when allowed and free, else
+// the first letter of its name (lower case first), else the first character
+// of `allowed` still free. Empty when `allowed` runs out.
+std::vector<char> choose_symbols(const Puzzle& puzzle, const std::vector<bool>& used, int plain,
+                                 const std::string& allowed);
 
 }  // namespace kit

@@ -132,7 +132,7 @@ const RefusedCommand refused_commands[] = {
     {"bad_level", {"show", "-l", "10", "x"}, "kerolkit: show: --level takes a number from 0 to 9, not '10'\n"},
     {"bad_format", {"convert", "--from", "pdf", "x"},
      "kerolkit: convert: --from takes kerol, xml, non, g or mk, not 'pdf'\n"},
-    {"bad_target", {"convert", "--to", "g", "x"}, "kerolkit: convert: --to takes kerol, xml or non, not 'g'\n"},
+    {"bad_target", {"convert", "--to", "pdf", "x"}, "kerolkit: convert: --to takes kerol, xml, non, g or mk, not 'pdf'\n"},
     {"no_input", {"convert"}, "kerolkit: convert: no INPUT given; 'kerolkit help convert' shows the usage\n"},
     {"two_inputs", {"show", "a", "b"},
      "kerolkit: show: more than one INPUT given; 'kerolkit help show' shows the usage\n"},

@@ -3,6 +3,7 @@
 // kerol counterpart, which kerol then solves to the known picture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "kit/formats.h"
@@ -98,11 +99,12 @@ TEST(KitCorpus, KerolFilesSurviveXml) {
     }
   }
   EXPECT_GT(files, 0);
+  std::filesystem::remove_all(scratch);
 }
 
 // The project's own example puzzles: kerol -> XML -> kerol keeps every clue
-// and color: line; the black-and-white ones also survive .non.
-TEST(KitRoundTrip, ExamplesSurviveXmlAndNon) {
+// and color: line, and kerol -> .non or .g -> kerol every clue.
+TEST(KitRoundTrip, ExamplesSurviveXmlNonAndG) {
   const std::string dir = std::string(KEROL_SOURCE_DIR) + "/examples/";
   const std::string scratch = kit_test::scratch_dir();
   const std::vector<std::string> names = kit_test::files_with_suffix(dir, ".txt");
@@ -118,12 +120,19 @@ TEST(KitRoundTrip, ExamplesSurviveXmlAndNon) {
     kit::Messages messages = kit_test::test_messages();
     kit::Puzzle puzzle;
     ASSERT_EQ(kit::read_kerol(read_text(dir + name), puzzle, messages), 0);
-    if (puzzle.palette.size() > 2) continue;  // .non holds black and white only
+    // .non and .g keep the letters but give colours as RGB values, so the
+    // clue lines come back and the color: lines may not.
+    const std::vector<std::string> clues = clue_lines(read_text(dir + name), false);
     std::string non;
     ASSERT_EQ(kit::write_non(puzzle, non, messages), 0) << messages.text;
     kit_test::write_text(scratch + "/puzzle.non", non);
-    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.non", kit::Format::non, "kerol", said), true), original) << said;
+    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.non", kit::Format::non, "kerol", said), false), clues) << said;
+    std::string g;
+    ASSERT_EQ(kit::write_g(puzzle, g, messages), 0) << messages.text;
+    kit_test::write_text(scratch + "/puzzle.g", g);
+    EXPECT_EQ(clue_lines(convert(scratch + "/puzzle.g", kit::Format::g, "kerol", said), false), clues) << said;
   }
+  std::filesystem::remove_all(scratch);
 }
 
 // The picture kerol prints with the letters of `from` renamed to those of `to`.
@@ -163,6 +172,7 @@ TEST(KitCorpus, OriginalsConvertToTheSharedClues) {
     }
   }
   EXPECT_GT(files, 0);
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // lines, and every refusal with its message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "kit/colours.h"
 #include "kit/formats.h"
 #include "kit/render.h"
 #include "kit_support.h"
@@ -185,7 +188,7 @@ TEST(KitWriters, XmlNamesThatWriteAlikeStayApart) {
 struct RefusalCase {
   const char* name;
   kit::Puzzle puzzle;
-  const char* format;  // "kerol" or "non"
+  const char* format;  // "kerol", "non" or "mk"
   std::string message;
 };
 
@@ -255,9 +258,12 @@ std::vector<RefusalCase> refusal_cases() {
                    "kerol",
                    "kerolkit: in: cannot write kerol's format: the clues of row 1 take 299 characters (kerol reads at "
                    "most 298 per line)\n"});
-  cases.push_back({"non_colours", picture({"r#"}, {{"red", "r", 0xff0000}}), "non",
-                   "kerolkit: in: cannot write .non: the puzzle uses more than one colour, and .non holds black and "
+  cases.push_back({"mk_colours", picture({"r#"}, {{"red", "r", 0xff0000}}), "mk",
+                   "kerolkit: in: cannot write .mk: the puzzle uses more than one colour, and .mk holds black and "
                    "white only\n"});
+  cases.push_back({"non_too_many_colours", many_colours(53), "non",
+                   "kerolkit: in: cannot write .non: the puzzle uses more than the 52 colours besides black that "
+                   "letters can name\n"});
   return cases;
 }
 
@@ -266,8 +272,10 @@ TEST(KitWriters, Refusals) {
     SCOPED_TRACE(c.name);
     kit::Messages messages = test_messages();
     std::string out = "old";
-    const int rc = std::string(c.format) == "non" ? kit::write_non(c.puzzle, out, messages)
-                                                  : kit::write_kerol(c.puzzle, out, messages);
+    const std::string format = c.format;
+    const int rc = format == "non" ? kit::write_non(c.puzzle, out, messages)
+                   : format == "mk" ? kit::write_mk(c.puzzle, out, messages)
+                                    : kit::write_kerol(c.puzzle, out, messages);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(out, "");
     EXPECT_EQ(messages.text, c.message);
@@ -287,6 +295,112 @@ TEST(KitWriters, RefusalLeavesOutputAlone) {
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(kit_test::read_text(dir + "/out.txt").rfind("<?xml", 0), 0u);
   EXPECT_EQ(kit_test::files_with_suffix(dir, "").size(), 2u);  // no temporary file left behind
+}
+
+// The test picture in colour, written as .non, .g and .mk (black and white).
+TEST(KitWriters, NonGAndMkBytes) {
+  kit::Puzzle puzzle = picture({"rrr..", "r#.##", ".###.", "..rr."}, {{"red", "r", 0xff0000}});
+  puzzle.title = "Red cap";
+  kit::Messages messages = test_messages();
+  std::string out;
+  ASSERT_EQ(kit::write_non(puzzle, out, messages), 0);
+  EXPECT_EQ(out, "title \"Red cap\"\nwidth 5\nheight 4\ncolor r #ff0000\n\nrows\n3r\n1r,1,2\n3\n2r\n\n"
+                 "columns\n2r\n1r,2\n1r,1,1r\n2,1r\n1\n\ngoal \"rrr00r10110111000rr0\"\n");
+  ASSERT_EQ(kit::write_g(puzzle, out, messages), 0);
+  EXPECT_EQ(out, "Red cap\n#d\n   0:.  #ffffff   white\n   1:#  #000000   black\n   r:r  #ff0000   red\n"
+                 ": rows\n3r\n1r 1 2\n3\n2r\n: columns\n2r\n1r 2\n1r 1 1r\n2 1r\n1\n: end\n");
+  kit::Puzzle bw = picture({"###..", "##.##", ".###.", "..##."});
+  bw.title = "3 caps";  // a digit first would make it a .mk file
+  ASSERT_EQ(kit::write_g(bw, out, messages), 0);
+  EXPECT_EQ(out, " 3 caps\n: rows\n3\n2 2\n3\n2\n: columns\n2\n3\n1 2\n3\n1\n: end\n");
+  ASSERT_EQ(kit::write_mk(bw, out, messages), 0);
+  EXPECT_EQ(out, "4 5\n3\n2 2\n3\n2\n#\n2\n3\n1 2\n3\n1\n");
+  EXPECT_EQ(messages.text, "");
+  // Empty lines: an empty line in .g, 0 in .mk.
+  kit::Puzzle gaps = picture({"#.", ".."});
+  ASSERT_EQ(kit::write_g(gaps, out, messages), 0);
+  EXPECT_EQ(out, ": rows\n1\n\n: columns\n1\n\n: end\n");
+  ASSERT_EQ(kit::write_mk(gaps, out, messages), 0);
+  EXPECT_EQ(out, "2 2\n1\n0\n#\n1\n0\n");
+}
+
+// The clues with each run's colour as its RGB value, which every format
+// keeps (names and letters it may not).
+std::string clues_by_rgb(const kit::Puzzle& puzzle, bool colours = true) {
+  std::string text = std::to_string(puzzle.width) + "x" + std::to_string(puzzle.height) + "\n";
+  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (const kit::Line& line : *lines) {
+      for (const kit::Run& run : line) {
+        if (colours) text += kit::rgb_text(kit::display_rgb(puzzle, run.color)) + ":";
+        text += std::to_string(run.length) + " ";
+      }
+      text += "\n";
+    }
+    text += "--\n";
+  }
+  return text;
+}
+
+// Every writer's output reads back, by the reader of its format, to the same
+// clues in the same colours (and the same solution where the format holds
+// one).
+TEST(KitWriters, EveryFormatReadsBackWhatItWrites) {
+  struct Case {
+    const char* name;
+    kit::Puzzle puzzle;
+  };
+  const kit::Colour red{"red", "r", 0xff0000}, blue{"blue", "x", 0x316ab2}, odd{"%", "%", 0x9cf200};
+  std::vector<Case> cases = {
+      {"black_and_white", picture({"###..", "##.##", ".###.", "..##."})},
+      {"colours", picture({"rx%#", "#rx%", "%#rx", "x%#r"}, {red, blue, odd})},
+      {"no_black", picture({"rx", "xr"}, {red, blue})},
+      {"empty_inner_line", picture({"#.#", "...", "#.#"})},
+      {"only_red", picture({"r.", "rr"}, {red})},
+      {"many_colours", many_colours(52)},
+  };
+  struct Writer {
+    kit::Format format;
+    int (*write)(const kit::Puzzle&, std::string&, kit::Messages&);
+    bool colours;   // holds more than one colour
+    bool empty;     // holds empty lines
+    bool solution;  // holds the solution
+  };
+  const Writer writers[] = {
+      {kit::Format::kerol, kit::write_kerol, true, false, false},
+      {kit::Format::xml, kit::write_xml, true, true, true},
+      {kit::Format::non, kit::write_non, true, true, true},
+      {kit::Format::g, kit::write_g, true, true, false},
+      {kit::Format::mk, kit::write_mk, false, true, false},
+  };
+  for (const Case& c : cases) {
+    for (const Writer& w : writers) {
+      SCOPED_TRACE(std::string(c.name) + " as " + kit::format_name(w.format));
+      std::vector<bool> used = kit::used_colours(c.puzzle);
+      const int colours = static_cast<int>(std::count(used.begin() + 1, used.end(), true));
+      bool empty = false;
+      for (const auto* lines : {&c.puzzle.rows, &c.puzzle.columns}) {
+        for (const kit::Line& line : *lines) empty = empty || line.empty();
+      }
+      if ((!w.colours && colours > 1) || (!w.empty && empty)) continue;
+      if (w.format == kit::Format::kerol && c.puzzle.width * c.puzzle.height > 300) continue;
+      kit::Messages messages = test_messages();
+      std::string out;
+      ASSERT_EQ(w.write(c.puzzle, out, messages), 0) << messages.text;
+      kit::Puzzle back;
+      kit::ReadOptions options;
+      options.from = w.format;
+      ASSERT_EQ(kit::read_puzzle_bytes("in", out, options, back, messages), 0) << messages.text << out;
+      // The content alone names the format too.
+      EXPECT_EQ(kit::detect_format("-", out), w.format) << out;
+      // kerol's format leaves the only colour of a one-colour puzzle
+      // unlettered, which kerol reads as black.
+      const bool keeps_colours = w.colours && !(w.format == kit::Format::kerol && colours == 1);
+      EXPECT_EQ(clues_by_rgb(back, keeps_colours), clues_by_rgb(c.puzzle, keeps_colours)) << out;
+      if (w.solution) {
+        EXPECT_EQ(back.solution, c.puzzle.solution) << out;
+      }
+    }
+  }
 }
 
 }  // namespace
