@@ -44,6 +44,28 @@ struct PictureOption {
   const char* which;              // the same for the message
 };
 
+// The most pixels a PNG may have: 16384 x 16384, about a minute of drawing
+// and compressing. A 4096 x 4096 puzzle at 100 pixels a cell would be 167
+// billion pixels and take hours.
+constexpr uint64_t MAX_PNG_PIXELS = uint64_t{1} << 28;
+
+// Whether the PNG of `puzzle` at `cell` pixels a cell is above
+// MAX_PNG_PIXELS; if so, says which --cell fits (at least 1 always does:
+// MAX_SIDE x MAX_SIDE cells are 16 million pixels).
+bool png_too_big(const Puzzle& puzzle, int cell, Messages& messages) {
+  const uint64_t cells = static_cast<uint64_t>(puzzle.width) * static_cast<uint64_t>(puzzle.height);
+  const uint64_t side = static_cast<uint64_t>(cell);
+  if (cells * side * side <= MAX_PNG_PIXELS) return false;
+  int fits = 0;
+  while (cells * static_cast<uint64_t>(fits + 1) * static_cast<uint64_t>(fits + 1) <= MAX_PNG_PIXELS) ++fits;
+  const std::string size = std::to_string(static_cast<uint64_t>(puzzle.width) * side) + " x " +
+                           std::to_string(static_cast<uint64_t>(puzzle.height) * side);
+  program_message(messages, "show: the PNG would be " + size + " pixels, more than the " +
+                                std::to_string(MAX_PNG_PIXELS) + " kerolkit draws; " +
+                                "--cell " + std::to_string(fits) + " or less fits");
+  return true;
+}
+
 }  // namespace
 
 int run_show(const std::vector<std::string>& args, Messages& messages) {
@@ -108,6 +130,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
 
   Puzzle puzzle;
   if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;
+  if (picture == Picture::png && png_too_big(puzzle, cell, messages)) return EXIT_REFUSED;
   // A colour whose name no renderer knows is drawn in a colour of its own,
   // said once per colour.
   const std::vector<int32_t> palette_rgb = display_palette(puzzle);
