@@ -140,6 +140,7 @@ std::string step_why(const Puzzle& puzzle, const Steps& steps, const Step& step)
       std::string text = "no step a person can take; the rest by search";
       if (steps.timed_out) text += " (the search for steps stopped at the time limit)";
       if (steps.several) text += " (the puzzle has several solutions; these cells are the first's)";
+      if (steps.unsettled) text += " (whether the puzzle has other solutions was not settled in time)";
       return text;
     }
   }
@@ -207,12 +208,13 @@ int run_explain(const std::vector<std::string>& args, Messages& messages) {
     note(messages, "stopped after " + std::to_string(steps.steps.size()) + " steps");
     return EXIT_DONE;
   }
-  if (steps.search_steps > 0 && steps.steps.back().settled.empty() && !steps.several) return EXIT_DONE;
-  if (steps.timed_out && steps.steps.empty()) {
-    error(messages, 0, "no solution found in time");
+  size_t settled = 0;
+  for (const Step& step : steps.steps) settled += step.settled.size();
+  if (settled < static_cast<size_t>(puzzle.width) * puzzle.height) {
+    error(messages, 0, "no solution found in time; the steps above are all that was found");
     return EXIT_UNFINISHED;
   }
-  return steps.several ? EXIT_UNFINISHED : EXIT_DONE;
+  return steps.several || steps.unsettled ? EXIT_UNFINISHED : EXIT_DONE;
 }
 
 }  // namespace kit

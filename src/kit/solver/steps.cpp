@@ -250,6 +250,12 @@ Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const
   bool several = false;
   if (grid.empty()) {
     SolveLimits solve;
+    solve.cancel = limits.cancel;
+    // The search gets the time the steps left, and at least a second more.
+    if (s.has_deadline) {
+      solve.timeout_seconds =
+          std::max(1.0, std::chrono::duration<double>(s.deadline - Clock::now()).count());
+    }
     const SolveResult solved = solve_puzzle(puzzle, solve);
     if (solved.grids.empty()) {
       s.result.contradiction = solved.verdict == Verdict::none;
@@ -259,6 +265,7 @@ Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const
     }
     grid = solved.grids[0];
     several = solved.solutions > 1;
+    s.result.unsettled = solved.verdict == Verdict::timeout;
   }
   s.result.timed_out = s.out_of_time;
   s.result.several = several;

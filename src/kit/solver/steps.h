@@ -35,7 +35,9 @@ struct Step {
 struct StepLimits {
   int32_t max_steps = 0;       // stop after this many steps; 0: no limit
   int32_t probe_depth = 1;     // 0: line steps only, 1: one-cell probes, 2: nested probes too
-  double timeout_seconds = 0;  // then the rest by search; 0: no limit
+  // Time for finding steps; then the rest by search, which gets what is
+  // left (at least a second). 0: no limit.
+  double timeout_seconds = 0;
   const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -44,6 +46,7 @@ struct Steps {
   bool timed_out = false;      // the reasoning stopped at the time limit (the search step follows)
   bool stopped = false;        // max_steps was reached before the picture was complete
   bool several = false;        // the search step took the first of several solutions
+  bool unsettled = false;      // the search step took a solution, but whether it is the only one is open
   std::vector<Step> steps;
   // Steps of each kind: line, probe of depth 1, probe of depth 2, search.
   int64_t line_steps = 0, probe1_steps = 0, probe2_steps = 0, search_steps = 0;
