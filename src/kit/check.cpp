@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "kit/colours.h"
+#include "kit/assess.h"
 #include "kit/formats.h"
 #include "kit/render.h"
 #include "kit/text_util.h"
@@ -62,6 +63,7 @@ struct Checked {
   bool error = false;
   Puzzle puzzle;        // kept for --solutions
   SolveResult result;
+  Assessment assessment;  // difficulty, open cells
   std::string messages;  // what reading it reported
   std::string error_text;  // the first error, for --json
   int error_line = 0;      // its line in the input, 0 for none
@@ -150,7 +152,7 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
           "\", \"solutions\": " + std::to_string(r.solutions) +
           ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
-          ", \"seconds\": " + seconds_text(r.seconds);
+          ", \"seconds\": " + seconds_text(r.seconds) + assessment_detail(checked.puzzle, checked.assessment, true);
     if (solutions) {
       // Cells are palette indices, 0 the background; the palette gives
       // each index its name, its letter or character and its RGB value.
@@ -184,7 +186,9 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
   if (checked.error) return printable(path) + "\terror\t-\n";
   const SolveResult& r = checked.result;
   out = printable(path) + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
-        " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) + "\n";
+        " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) +
+        assessment_detail(checked.puzzle, checked.assessment, false) + "\n" +
+        assessment_lines(checked.puzzle, checked.assessment);
   if (solutions) {
     for (size_t g = 0; g < r.grids.size(); ++g) {
       out += "solution " + std::to_string(g + 1) + ":\n";
@@ -207,7 +211,8 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
 // tables in globals: one input is read at a time.
 std::mutex reading;
 
-Checked check_one(const std::string& path, const ReadOptions& options, const SolveLimits& limits) {
+Checked check_one(const std::string& path, const ReadOptions& options, const SolveLimits& limits,
+                  const AssessOptions& assess_options) {
   Checked checked;
   Messages messages;
   messages.input_name = path;
@@ -230,6 +235,8 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
       if (result.verdict == Verdict::multiple && !result.complete && result.solutions < limits.max_solutions) {
         result.verdict = Verdict::timeout;
       }
+      stage = "rating";
+      checked.assessment = assess(solver_puzzle, checked.result, assess_options);
     }
   } catch (const std::bad_alloc&) {
     checked = Checked{};
@@ -259,7 +266,7 @@ size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::f
 int run_check(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
                                        {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
-                                       {"index", 0, true}};
+                                       {"index", 0, true},  {"open", 0, false}};
   ParsedArgs parsed;
   if (parse_args("check", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -282,6 +289,10 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   if (parsed.has("timeout") && parse_seconds(parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
     return EXIT_REFUSED;
   }
+  AssessOptions assess_options;
+  assess_options.open = parsed.has("open");
+  assess_options.timeout_seconds = limits.timeout_seconds;
+  assess_options.cancel = limits.cancel;
   const std::vector<std::string>& inputs = parsed.operands;
   if (inputs.empty()) {
     program_message(messages, "check: no INPUT given; 'kerolkit help check' shows the usage");
@@ -297,7 +308,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < total;) {
-      Checked one = check_one(inputs[i], options, limits);
+      Checked one = check_one(inputs[i], options, limits, assess_options);
       std::lock_guard<std::mutex> guard(lock);
       checked[i] = std::move(one);
       done[i] = 1;

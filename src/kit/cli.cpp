@@ -34,8 +34,8 @@ const std::vector<Verb> verb_table = {
      "0\tthe puzzle is written\n"
      "2\ta bad command line or input, or a puzzle the output format cannot hold; nothing is written\n"},
     {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [-o OUT] INPUT",
-     "solve a puzzle and draw the picture (the first of several solutions, with the cells\n"
-     "      where the second differs drawn as '?')",
+     "solve a puzzle and draw the picture (the first of several solutions, with every cell\n"
+     "      in which solutions differ drawn as '?')",
      "--ansi\tcoloured text for a terminal (the default on a terminal)\n"
      "--html\tone standalone HTML page with the clues around the grid\n"
      "--svg\tan SVG picture\n"
@@ -55,7 +55,7 @@ const std::vector<Verb> verb_table = {
      "leaves cells open, or no second solution was ruled out in time; or nothing is drawn: the clues "
      "contradict each other, or no solution was found in time\n"
      "2\ta bad command line or input; nothing is written\n"},
-    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] INPUT...",
+    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] [--open] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
      "prints one line per INPUT, in order:\n"
      "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
@@ -67,6 +67,9 @@ const std::vector<Verb> verb_table = {
      "--timeout S\tgive up on an input after S seconds (default: no limit)\n"
      "--json\tone JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
      "--solutions\talso print the solutions found (at most 1000) and the cells where the first two differ\n"
+     "--open\tfor several solutions: every cell in which two differ, and hints that leave one\n"
+     "\tfor one solution the detail gives the difficulty (line, probe-1, probe-2, search) and the steps "
+     "of each kind\n"
      "--from FORMAT\tas for convert\n"
      "--index N\tas for convert\n",
      run_check,

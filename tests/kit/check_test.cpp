@@ -205,3 +205,39 @@ TEST(KitCheck, RefusedOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// --open lists every cell in which two solutions differ and hints that
+// leave one; a puzzle with one solution is rated. The puzzle: a fixed red
+// top row over a 3 x 3 block with one black cell per row and column (six
+// solutions), so the top row is determined and the block is open.
+TEST(KitCheck, OpenCellsHintsAndDifficulty) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/block.txt";
+  kit_test::write_text(path, "r3\n1\n1\n1\n:\nr1 1\nr1 1\nr1 1\n");
+  const kit_test::RunResult text = run_kerolkit({"check", "--open", path});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("\tmultiple\tsolutions=2+ "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" open=9\nopen cells: 9 of 12 (column,row): 1,2 2,2 3,2 1,3 2,3 3,3 1,4 2,4 3,4\n"),
+            std::string::npos)
+      << text.out;
+  // Two cells of the block fix a permutation of three.
+  EXPECT_NE(text.out.find("these cells given as hints leave one solution (column,row colour): "), std::string::npos)
+      << text.out;
+  const kit_test::RunResult json = run_kerolkit({"check", "--json", "--open", path});
+  EXPECT_NE(json.out.find("\"open_complete\": true, \"open_count\": 9, \"open\": [[1, 2], [2, 2], [3, 2], [1, 3], "
+                          "[2, 3], [3, 3], [1, 4], [2, 4], [3, 4]], \"hints\": [["),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"hints_complete\": true}"), std::string::npos) << json.out;
+  // A cross needs line logic only.
+  const std::string cross = dir + "/cross.txt";
+  kit_test::write_text(cross, "1\n3\n1\n:\n1\n3\n1\n");
+  const kit_test::RunResult rated = run_kerolkit({"check", "--json", cross});
+  EXPECT_NE(rated.out.find("\"difficulty\": \"line\", \"steps\": {\"line\": "), std::string::npos) << rated.out;
+  EXPECT_NE(rated.out.find("\"probe-1\": 0, \"probe-2\": 0, \"search\": 0}"), std::string::npos) << rated.out;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
