@@ -13,7 +13,7 @@
 namespace kit {
 
 // Seconds a rating may take when check has no --timeout.
-inline constexpr double RATING_SECONDS = 60;
+inline constexpr double RATING_SECONDS = 10;
 
 struct AssessOptions {
   bool open = false;           // find the open cells of a puzzle with several solutions

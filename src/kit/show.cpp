@@ -8,6 +8,7 @@
 #include "kit/io.h"
 #include "kit/kerol_bridge.h"
 #include "kit/render.h"
+#include "kit/solver/open_cells.h"
 #include "kit/verbs.h"
 
 namespace kit {
@@ -144,7 +145,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
                                                    "'; it is drawn as " + drawn);
   }
   KerolSolve solved;
-  int differing = 0;  // cells where the first two solutions differ, drawn open
+  int differing = 0;  // cells where two solutions differ, drawn open
+  bool all_open = false;  // they are every such cell, not only where the first two differ
   bool unsettled = false;  // a solution was found, but not whether it is the only one
   if (with_kerol) {
     if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
@@ -165,8 +167,13 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     }
     if (solved.complete) solved.cells = palette_cells(result.grids[0]);
     if (result.grids.size() > 1) {
+      // Every cell in which some two solutions differ is drawn open; when
+      // they are not all found in time, those where the first two differ.
+      limits.timeout_seconds = std::max(1.0, SHOW_TIME_LIMIT - result.seconds);
+      const OpenCells open = find_open_cells(solver_puzzle, result.grids[0], limits, false);
+      all_open = open.complete;
       for (size_t i = 0; i < solved.cells.size(); ++i) {
-        if (result.grids[0][i] != result.grids[1][i]) {
+        if (open.complete ? open.open[i] != 0 : result.grids[0][i] != result.grids[1][i]) {
           solved.cells[i] = -1;
           ++differing;
         }
@@ -205,7 +212,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   }
   if (differing > 0) {
     note(messages, "the puzzle has more than one solution; this is the first, with the " + std::to_string(differing) +
-                       " cells where the second differs drawn as '?'");
+                       (all_open ? " cells that differ between its solutions drawn as '?'"
+                                 : " cells where the second differs drawn as '?'"));
     return EXIT_UNFINISHED;
   }
   if (!solved.complete) {

@@ -297,8 +297,13 @@ TEST(KitShow, Outcomes) {
       {"empty_line_kerol", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non", "--kerol-level", "9"}, 2,
        "", "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
       {"two_solutions", "1\n1\n:\n1\n1\n/\n", {}, 1, "? ? \n? ? \n",
-       "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 4 cells where the "
-       "second differs drawn as '?'\n"},
+       "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 4 cells that differ "
+       "between its solutions drawn as '?'\n"},
+      // Six solutions, one black cell per row and column: any two differ in
+      // at most six cells, but each of the nine cells differs between some two.
+      {"every_open_cell", "1\n1\n1\n:\n1\n1\n1\n/\n", {}, 1, "? ? ? \n? ? ? \n? ? ? \n",
+       "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 9 cells that differ "
+       "between its solutions drawn as '?'\n"},
       {"no_solution", "1\n1 1\n2\n:\n1 1\n1 1\n1\n/\n", {}, 1, "",
        "kerolkit: -: the clues contradict each other: the puzzle has no solution\n"},
   };
