@@ -75,3 +75,14 @@ void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cel
   memo.slots[at] = static_cast<uint32_t>(offset + 1);
   ++memo.entries;
 }
+
+bool solve_line_remembered(LineMemo* memo, LineScratch& scratch, int32_t line, const LineClue* clues,
+                           int32_t clue_count, const uint64_t* cells, int32_t length, uint64_t* out) {
+  if (memo == nullptr) return solve_line_middle(scratch, clues, clue_count, cells, length, out);
+  const uint64_t hash = line_state_hash(line, cells, length);
+  const int known = memo_find(*memo, hash, line, cells, length, out);
+  if (known != 0) return known > 0;
+  const bool solvable = solve_line_middle(scratch, clues, clue_count, cells, length, out);
+  memo_store(*memo, hash, line, cells, length, solvable, out);
+  return solvable;
+}

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/solver/line_dp.h"
+
 struct LineMemo {
   size_t word_budget = size_t{1} << 21;  // most 64-bit words the entries may take
   std::vector<uint64_t> arena;           // entries: hash, line * 2 + solvable, key, result
@@ -27,3 +29,8 @@ int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t*
 // Stores a result (`out` is read only when `solvable`).
 void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
                 int32_t length, bool solvable, const uint64_t* out);
+
+// solve_line_middle for line number `line`, answered from the memo when the
+// memo is given and knows the state, and stored in it when not.
+bool solve_line_remembered(LineMemo* memo, LineScratch& scratch, int32_t line, const LineClue* clues,
+                           int32_t clue_count, const uint64_t* cells, int32_t length, uint64_t* out);

@@ -155,20 +155,10 @@ bool solve_one_line(Solver& s, int32_t index) {
   // A settled line has nothing left to narrow, only its runs to compare.
   if (settled) return settled_line_fits(s.clues.data() + line.clue_begin, line.clue_count, cur, n);
   uint64_t* out = s.narrowed.data();
-  bool solvable;
-  if (s.use_memo) {
-    const uint64_t hash = line_state_hash(index, cur, n);
-    const int known = memo_find(s.memo, hash, index, cur, n, out);
-    if (known != 0) {
-      solvable = known > 0;
-    } else {
-      solvable = solve_line_middle(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
-      memo_store(s.memo, hash, index, cur, n, solvable, out);
-    }
-  } else {
-    solvable = solve_line_middle(s.scratch, s.clues.data() + line.clue_begin, line.clue_count, cur, n, out);
+  if (!solve_line_remembered(s.use_memo ? &s.memo : nullptr, s.scratch, index, s.clues.data() + line.clue_begin,
+                             line.clue_count, cur, n, out)) {
+    return false;
   }
-  if (!solvable) return false;
   for (int32_t i = 0, at = line.first; i < n; ++i, at += line.stride) {
     if (out[i] != cur[i]) narrow_cell(s, at, out[i], index);
   }
