@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ inline std::string clue_mismatch(const SolverPuzzle& puzzle, const std::vector<u
     }
   }
   return "";
+}
+
+// A puzzle of up to most_side x most_side cells with 1 to most_colours
+// colours: the clues of a random picture, or with `mixed` the rows of one
+// random picture and the columns of another (often no solution).
+inline SolverPuzzle random_puzzle(std::mt19937& random, int32_t most_side, int32_t most_colours, bool mixed) {
+  const int32_t width = 1 + static_cast<int32_t>(random() % most_side);
+  const int32_t height = 1 + static_cast<int32_t>(random() % most_side);
+  const int32_t colours = 1 + static_cast<int32_t>(random() % most_colours);
+  const int density = 1 + static_cast<int>(random() % 3);  // in quarters of filled cells
+  auto random_picture = [&] {
+    std::vector<int32_t> grid(static_cast<size_t>(width) * height);
+    for (int32_t& cell : grid) {
+      cell = static_cast<int>(random() % 4) < density ? 1 + static_cast<int32_t>(random() % colours) : 0;
+    }
+    return grid;
+  };
+  SolverPuzzle puzzle = puzzle_of_picture(random_picture(), width, height, colours);
+  if (mixed) puzzle.columns = puzzle_of_picture(random_picture(), width, height, colours).columns;
+  return puzzle;
 }
 
 // Every solution, by trying each combination of row colourings that give

@@ -157,19 +157,7 @@ TEST(KitSolver, CountsMatchEnumerationUpToFiveByFive) {
   std::mt19937 random(4711);
   int seen_line = 0, seen_multiple = 0, seen_none = 0;
   for (int round = 0; round < 600; ++round) {
-    const int32_t width = 1 + static_cast<int32_t>(random() % 5);
-    const int32_t height = 1 + static_cast<int32_t>(random() % 5);
-    const int32_t colours = 1 + static_cast<int32_t>(random() % 3);
-    const int density = 1 + static_cast<int>(random() % 3);  // in quarters of filled cells
-    auto random_picture = [&] {
-      std::vector<int32_t> grid(static_cast<size_t>(width) * height);
-      for (int32_t& cell : grid) {
-        cell = static_cast<int>(random() % 4) < density ? 1 + static_cast<int32_t>(random() % colours) : 0;
-      }
-      return grid;
-    };
-    SolverPuzzle puzzle = puzzle_of_picture(random_picture(), width, height, colours);
-    if (round % 4 == 3) puzzle.columns = puzzle_of_picture(random_picture(), width, height, colours).columns;
+    const SolverPuzzle puzzle = random_puzzle(random, 5, 3, round % 4 == 3);
     const int64_t exact = count_by_enumeration(puzzle);
 
     for (SearchMethod method : {SearchMethod::sat, SearchMethod::probing, SearchMethod::plain}) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "kit/solver/count.h"
 #include "kit/solver/line_dp.h"
 #include "kit/solver/line_memo.h"
 #include "kit/solver/sat_residue.h"
@@ -460,7 +461,10 @@ std::string solver_puzzle_problem(const SolverPuzzle& puzzle) {
   return "";
 }
 
-SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) {
+namespace {
+
+// Decides the puzzle and lists its first solutions, up to the limit.
+SolveResult list_solutions(const SolverPuzzle& puzzle, const SolveLimits& limits) {
   Solver s(puzzle, limits);
   s.started = Clock::now();
   if (limits.timeout_seconds > 0) {
@@ -511,4 +515,44 @@ SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) 
   }
   s.result.seconds = std::chrono::duration<double>(Clock::now() - s.started).count();
   return std::move(s.result);
+}
+
+}  // namespace
+
+SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) {
+  const auto started = Clock::now();
+  const int64_t max = limits.max_solutions;
+  if (max > 0 && max <= 2) {
+    SolveResult result = list_solutions(puzzle, limits);
+    result.count = static_cast<uint64_t>(result.solutions);
+    return result;
+  }
+  // The kept solutions are listed; the rest, if any, are counted.
+  SolveLimits listing = limits;
+  listing.max_solutions = std::max<int64_t>(2, max == 0 ? limits.keep_solutions : std::min(max, limits.keep_solutions));
+  SolveResult result = list_solutions(puzzle, listing);
+  result.count = static_cast<uint64_t>(result.solutions);
+  if (result.verdict == Verdict::multiple && !result.complete) {
+    CountLimits counting;
+    counting.enough = static_cast<uint64_t>(max);
+    counting.cancel = limits.cancel;
+    counting.progress = limits.progress;
+    if (limits.timeout_seconds > 0) {
+      counting.has_deadline = true;
+      counting.deadline = started + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(limits.timeout_seconds));
+    }
+    const CountOutcome counted = count_solutions(puzzle, counting);
+    result.nodes += counted.nodes;
+    result.line_solves += counted.line_solves;
+    result.complete = counted.complete;
+    if (counted.solutions > result.count) result.count = counted.solutions;
+    if (max > 0 && result.count > BigCount(static_cast<uint64_t>(max))) {
+      result.count = static_cast<uint64_t>(max);
+      result.complete = false;
+    }
+    result.solutions = static_cast<int64_t>(std::min<uint64_t>(result.count.saturated(), INT64_MAX));
+    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  }
+  return result;
 }

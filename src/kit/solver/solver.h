@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/solver/bigcount.h"
+
 // Most colours a puzzle may use besides the background: a cell's possible
 // colours are one 64-bit set, bit 0 being the background.
 inline constexpr int32_t SOLVER_MAX_COLOURS = 63;
@@ -51,16 +53,23 @@ enum class SearchMethod {
 };
 
 struct SolveLimits {
-  int64_t max_solutions = 2;    // the search stops after this many (at least 1)
+  // The search stops after this many (at least 1); 0 counts them all. Above
+  // 2 (or 0), the solutions beyond the kept ones are counted without being
+  // listed, exactly however many there are.
+  int64_t max_solutions = 2;
   int64_t keep_solutions = 2;   // grids of the first solutions kept in the result
   double timeout_seconds = 0;   // wall-clock limit; 0 or less means none
   const std::atomic<bool>* cancel = nullptr;  // when set and true, stop as on a timeout
   SearchMethod method = SearchMethod::automatic;
+  // When set, a count beyond the kept solutions stores the number known so
+  // far here now and then, for a progress display.
+  std::atomic<double>* progress = nullptr;
 };
 
 struct SolveResult {
   Verdict verdict = Verdict::timeout;
-  int64_t solutions = 0;        // solutions found
+  int64_t solutions = 0;        // solutions found, at most INT64_MAX (see `count`)
+  BigCount count;               // solutions found, exactly
   bool complete = false;        // the search ran to its end: `solutions` is exact
   int64_t nodes = 0;            // search decisions taken
   int64_t line_solves = 0;      // line solver runs (cached ones included)
