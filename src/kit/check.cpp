@@ -105,14 +105,28 @@ std::string seconds_text(double seconds) {
 }
 
 // The solutions found: "1", or "2+" when the search stopped at its limit
-// or its time before the end.
+// or its time before the end (a count cut short is a lower bound).
 std::string solutions_text(const SolveResult& result) {
-  std::string text = std::to_string(result.solutions);
+  std::string text = result.count.to_string();
   if ((result.verdict == Verdict::multiple || result.verdict == Verdict::timeout) && !result.complete &&
       result.solutions > 0) {
     text += "+";
   }
   return text;
+}
+
+// The count in JSON: a number while every reader holds it exactly (below
+// 2^53, the integers a double represents), else a string of its digits.
+std::string solutions_json(const SolveResult& result) {
+  const std::string digits = result.count.to_string();
+  return result.count.fits(53) ? digits : "\"" + digits + "\"";
+}
+
+// A count for the progress line: whole below 2^53, else with an exponent.
+std::string count_text(double count) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, count < 9007199254740992.0 ? "%.0f" : "%.4g", count);
+  return buffer;
 }
 
 // The cells (x, y), from 0, in which the first two solutions differ.
@@ -150,7 +164,7 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     }
     const SolveResult& r = checked.result;
     out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
-          "\", \"solutions\": " + std::to_string(r.solutions) +
+          "\", \"solutions\": " + solutions_json(r) +
           ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
           ", \"seconds\": " + seconds_text(r.seconds) + assessment_detail(checked.puzzle, checked.assessment, true);
     if (solutions) {
@@ -194,8 +208,10 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
       out += "solution " + std::to_string(g + 1) + ":\n";
       for (const std::string& row : solution_rows(checked, r.grids[g])) out += row + "\n";
     }
-    if (r.solutions > static_cast<int64_t>(r.grids.size())) {
-      out += "(" + std::to_string(r.solutions - static_cast<int64_t>(r.grids.size())) + " more not shown)\n";
+    if (r.count > BigCount(r.grids.size())) {
+      BigCount more = r.count;
+      more -= BigCount(r.grids.size());
+      out += "(" + more.to_string() + (r.complete ? "" : "+") + " more not shown)\n";
     }
     const auto cells = differing_cells(checked);
     if (!cells.empty()) {
@@ -212,7 +228,7 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
 std::mutex reading;
 
 Checked check_one(const std::string& path, const ReadOptions& options, const SolveLimits& limits,
-                  const AssessOptions& assess_options) {
+                  const AssessOptions& assess_options, std::atomic<double>* progress) {
   Checked checked;
   Messages messages;
   messages.input_name = path;
@@ -228,11 +244,15 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
     if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
     if (!checked.error) {
       stage = "solving";
-      checked.result = solve_puzzle(solver_puzzle, limits);
-      // A count that stopped below --max stopped on the time limit: it is
-      // that input's timeout, with the solutions found so far.
+      SolveLimits own = limits;
+      own.progress = progress;
+      checked.result = solve_puzzle(solver_puzzle, own);
+      // A count that stopped below --max (or with --max 0 before the end)
+      // stopped on the time limit: it is that input's timeout, with the
+      // solutions found so far.
       SolveResult& result = checked.result;
-      if (result.verdict == Verdict::multiple && !result.complete && result.solutions < limits.max_solutions) {
+      const bool below_max = limits.max_solutions == 0 || result.solutions < limits.max_solutions;
+      if (result.verdict == Verdict::multiple && !result.complete && below_max) {
         result.verdict = Verdict::timeout;
       }
       stage = "rating";
@@ -275,17 +295,21 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   if (parsed.has("jobs") && parse_count("check", "jobs", parsed.value("jobs"), 1, 1024, jobs, messages) < 0) {
     return EXIT_REFUSED;
   }
+  // --max 0 counts every solution.
+  const bool count_all = parsed.has("max") && parsed.value("max") == "0";
   int max = 2;
-  if (parsed.has("max") && parse_count("check", "max", parsed.value("max"), 2, 100000000, max, messages) < 0) {
+  if (parsed.has("max") && !count_all &&
+      parse_count("check", "max", parsed.value("max"), 2, 100000000, max, messages) < 0) {
     return EXIT_REFUSED;
   }
+  if (count_all) max = 0;
   SolveLimits limits;
   limits.max_solutions = max;
   const bool json = parsed.has("json");
   const bool show_solutions = parsed.has("solutions");
   // Grids are kept for printing only, and at most SHOWN_SOLUTIONS of them,
   // so that a large --max counts without holding every picture.
-  limits.keep_solutions = show_solutions ? std::min(max, SHOWN_SOLUTIONS) : 2;
+  limits.keep_solutions = show_solutions ? (count_all ? SHOWN_SOLUTIONS : std::min(max, SHOWN_SOLUTIONS)) : 2;
   if (parsed.has("timeout") && parse_seconds(parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
     return EXIT_REFUSED;
   }
@@ -306,9 +330,11 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   std::condition_variable finished;
   size_t done_count = 0;
   std::atomic<size_t> next{0};
+  // Per input, the solutions counted so far, for the progress line.
+  std::vector<std::atomic<double>> counted(total);
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < total;) {
-      Checked one = check_one(inputs[i], options, limits, assess_options);
+      Checked one = check_one(inputs[i], options, limits, assess_options, &counted[i]);
       std::lock_guard<std::mutex> guard(lock);
       checked[i] = std::move(one);
       done[i] = 1;
@@ -316,13 +342,16 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
       finished.notify_one();
     }
   };
+  // A progress line on a terminal for several inputs, or for one whose
+  // solutions are counted beyond the first two.
+  const bool progress = (total > 1 || max != 2) && isatty(STDERR_FILENO);
   const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), total);
   std::vector<std::thread> pool;
-  // A single input needs no thread of its own; with no thread at all (the
-  // system gave none) this thread checks every input before printing.
-  if (total == 1 || start_workers(pool, threads, work) == 0) work();
+  // A single input needs no thread of its own, unless it shows progress;
+  // with no thread at all (the system gave none) this thread checks every
+  // input before printing.
+  if ((total == 1 && !progress) || start_workers(pool, threads, work) == 0) work();
 
-  const bool progress = total > 1 && isatty(STDERR_FILENO);
   const auto started = std::chrono::steady_clock::now();
   int status = EXIT_DONE;
   size_t printed = 0;
@@ -360,6 +389,8 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
           const double left = elapsed / static_cast<double>(done_count) * static_cast<double>(total - done_count);
           line += ", about " + seconds_text(left) + " s left";
         }
+        const double so_far = counted[printed].load(std::memory_order_relaxed);
+        if (so_far > 0) line += ", " + printable(inputs[printed]) + ": " + count_text(so_far) + " solutions so far";
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
       }

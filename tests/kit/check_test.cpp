@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,46 @@ TEST(KitCheck, JsonAndSolutions) {
   ASSERT_GE(shown.out.size(), expected_tail.size());
   const size_t first_newline = shown.out.find('\n');
   EXPECT_EQ(shown.out.substr(first_newline + 1), expected_tail);
+}
+
+// A kerol file of `blocks` parts on the diagonal, each three rows and three
+// columns of one cell each in a colour of its own (black, then letters): a
+// run of a colour fits only its own part's columns, so the parts cannot meet
+// and the puzzle has 6^blocks solutions.
+std::string diagonal_blocks(int blocks) {
+  std::string colours, rows, columns;
+  for (int b = 0; b < blocks; ++b) {
+    const std::string letter = b == 0 ? "" : std::string(1, static_cast<char>('a' + b - 1));
+    if (b > 0) {
+      char rgb[8];
+      std::snprintf(rgb, sizeof rgb, "%06x", b * 0x0a0b0c);
+      colours += "color: " + letter + "=#" + rgb + "\n";
+    }
+    for (int i = 0; i < 3; ++i) rows += letter + "1\n";
+  }
+  columns = rows;
+  return colours + rows + ":\n" + columns;
+}
+
+// --max 0 counts every solution, exactly beyond 64-bit doubles' integers:
+// JSON holds a count below 2^53 as a number, a larger one as a string.
+TEST(KitCheck, CountsAllWithMaxZero) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string small = dir + "/ten.txt";
+  const std::string large = dir + "/twenty-two.txt";
+  kit_test::write_text(small, diagonal_blocks(10));
+  kit_test::write_text(large, diagonal_blocks(22));
+  const kit_test::RunResult text = run_kerolkit({"check", "--max", "0", small, large});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find(small + "\tmultiple\tsolutions=60466176 "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(large + "\tmultiple\tsolutions=131621703842267136 "), std::string::npos) << text.out;
+  const kit_test::RunResult json = run_kerolkit({"check", "--max", "0", "--json", small, large});
+  EXPECT_NE(json.out.find("\"solutions\": 60466176, \"complete\": true"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"solutions\": \"131621703842267136\", \"complete\": true"), std::string::npos)
+      << json.out;
+  // A limit below the count stops there.
+  const kit_test::RunResult limited = run_kerolkit({"check", "--max", "1000", small});
+  EXPECT_EQ(limited.out.rfind(small + "\tmultiple\tsolutions=1000+ ", 0), 0u) << limited.out;
 }
 
 // Odd file names: JSON escapes quotes, backslashes and control bytes and
