@@ -1,6 +1,11 @@
 #include "search/trial_pool.h"
 
 #include <sched.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -43,16 +48,48 @@ enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROP
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
 
-// Waiting for another thread: a few pauses, then the processor is given up
-// on each round, so that waiting threads do not crowd out working ones.
-struct Backoff {
-  int rounds = 0;
-  void wait() {
-    if (++rounds < 32) {
-      cpu_relax();
-    } else {
-      std::this_thread::yield();
+// Pauses a thread about to sleep spends looking for its wake-up first: work
+// comes in bursts, and a wake-up that comes within a microsecond or two
+// costs no system call on either side.
+constexpr int SPIN_PAUSES = 64;
+
+// How one thread sleeps until another has something for it. `word` changes
+// at every wake-up; the sleeper notes it, looks for work, and sleeps only
+// while it is unchanged (a futex on Linux), so a wake-up between the look
+// and the sleep is never lost. The waker makes a system call only while the
+// sleeper is really asleep.
+struct alignas(64) Waker {
+  std::atomic<uint32_t> word{0};
+  std::atomic<uint32_t> asleep{0};
+
+  uint32_t seen() const { return word.load(std::memory_order_seq_cst); }
+
+  void wake() {
+    word.fetch_add(1, std::memory_order_seq_cst);
+    if (asleep.load(std::memory_order_seq_cst) != 0) {
+#if defined(__linux__)
+      syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+      word.notify_one();
+#endif
     }
+  }
+
+  // Returns once `word` differs from `seen`.
+  void sleep(uint32_t seen_word) {
+    for (int i = 0; i < SPIN_PAUSES; ++i) {
+      if (word.load(std::memory_order_relaxed) != seen_word) return;
+      cpu_relax();
+    }
+    asleep.store(1, std::memory_order_seq_cst);
+    while (word.load(std::memory_order_seq_cst) == seen_word) {
+#if defined(__linux__)
+      syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen_word, nullptr, nullptr, 0);
+#else
+      word.wait(seen_word);
+#endif
+    }
+    asleep.store(0, std::memory_order_relaxed);
   }
 };
 
@@ -84,6 +121,7 @@ struct ScanJob {
   int32_t count = 0;
   int32_t window = 0;  // trials ahead of the first uncommitted one, at least
   int32_t widest = 0;  // ... and at most
+  int owner = 0;       // the pool slot of the thread that opened the scan
   std::vector<int32_t> cells;      // the candidates' cells, in list order
   std::vector<int32_t> positions;  // their list positions
   std::unique_ptr<TaskResult[]> results;  // by index % widest
@@ -92,7 +130,8 @@ struct ScanJob {
   alignas(64) std::atomic<int32_t> next{0};
   alignas(64) std::atomic<int32_t> committed{0};
   alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
-  alignas(64) std::atomic<int32_t> workers{0};  // pool threads that joined the job
+  alignas(64) std::atomic<int32_t> workers{0};  // other threads inside the job
+  std::atomic<int32_t> closing{0};              // the owner waits for them to leave
 };
 
 bool trial_cancelled(const TrialTicket& ticket) {
@@ -114,6 +153,12 @@ struct TrialPool::Slot {
   LineCache* memo = nullptr;  // the solve's memo, shared by every thread
   SearchStorage search;
   std::unique_ptr<TrialContext> contexts[MAX_LEVEL + 1];
+  Waker waker;
+  // On the idle list (under the pool's mutex), and for which depths: a
+  // thread waiting for its own scan at depth d takes only trials of scans at
+  // d or deeper.
+  bool idle = false;
+  int32_t min_depth = 0;
 };
 
 struct TrialPool::Impl {
@@ -122,14 +167,13 @@ struct TrialPool::Impl {
   std::vector<std::unique_ptr<Slot>> slots;  // [0]: the solve's own thread
   std::vector<std::thread> threads;
   std::mutex mutex;
-  std::condition_variable wake;
   std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
+  std::vector<int> idle;       // slots of sleeping threads, under `mutex`
   bool stopping = false;       // under `mutex`
   bool started = false;        // touched by the solve's thread only
   int64_t private_state_limit = -1;  // see limit_private_states
   std::atomic<int64_t> private_states{0};
-  alignas(64) std::atomic<int32_t> open_jobs{0};
-  alignas(64) std::atomic<int32_t> sleeping{0};
+  alignas(64) std::atomic<int32_t> idle_count{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
   // Trials committed and winners found so far, per depth limit and depth:
   // how many trials a scan there takes before it fixes a cell, which bounds
@@ -149,20 +193,20 @@ struct TrialPool::Impl {
 
   void start(const SolveState& state);
   void worker(int index);
-  ScanJob* pick(int32_t min_depth, const ScanJob* skip = nullptr);  // under `mutex`
+  ScanJob* pick(int32_t min_depth, const ScanJob* skip);  // under `mutex`
   void open(ScanJob& job);
   void close(ScanJob& job);
-  bool help(int slot_index, int32_t min_depth, const ScanJob* own);
-  void nudge() {
-    if (sleeping.load(std::memory_order_relaxed) > 0) wake.notify_all();
-  }
+  void offer(ScanJob& job);
+  bool work(int slot_index, int32_t min_depth, const ScanJob* skip, bool stay);
+  template <typename Ready>
+  bool idle_wait(int slot_index, int32_t min_depth, const ScanJob* skip, Ready ready);
 };
 
 namespace {
 
 // Trials of the job from this one on may not be started yet.
 int32_t claim_bound(const ScanJob& job) {
-  const int32_t committed = job.committed.load(std::memory_order_acquire);
+  const int32_t committed = job.committed.load(std::memory_order_seq_cst);
   return committed + std::min(job.widest, std::max(job.window, committed + 2));
 }
 
@@ -280,7 +324,11 @@ void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& j
     if (context != nullptr) context->clean = false;
   }
   result.outcome = outcome;
-  result.ready.store(1, std::memory_order_release);
+  result.ready.store(1, std::memory_order_seq_cst);
+  // The owner sleeps only on the trial it is to commit next.
+  if (job.committed.load(std::memory_order_seq_cst) == k && slot_index != job.owner) {
+    pool.impl->slots[static_cast<size_t>(job.owner)]->waker.wake();
+  }
 }
 
 }  // namespace
@@ -300,7 +348,7 @@ TrialPool::~TrialPool() {
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->stopping = true;
   }
-  impl->wake.notify_all();
+  for (size_t i = 1; i < impl->slots.size(); ++i) impl->slots[i]->waker.wake();
   for (std::thread& thread : impl->threads) thread.join();
 }
 
@@ -318,6 +366,7 @@ void TrialPool::Impl::start(const SolveState& state) {
   }
   try {
     slots.reserve(static_cast<size_t>(thread_count));
+    idle.reserve(static_cast<size_t>(thread_count));
     for (int i = 1; i < thread_count; ++i) {
       auto slot = std::make_unique<Slot>();
       // One memo for all: an outcome stored by any thread serves every other,
@@ -361,8 +410,9 @@ bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) 
 
 }  // namespace
 
-// The open job at `min_depth` or deeper whose next trial comes first in the
-// one-thread order: work there is the least likely to be thrown away.
+// The open job at `min_depth` or deeper, other than `skip`, whose next trial
+// comes first in the one-thread order: work there is the least likely to be
+// thrown away.
 ScanJob* TrialPool::Impl::pick(int32_t min_depth, const ScanJob* skip) {
   ScanJob* best = nullptr;
   int32_t best_key[MAX_LEVEL + 2];
@@ -380,51 +430,82 @@ ScanJob* TrialPool::Impl::pick(int32_t min_depth, const ScanJob* skip) {
   return best;
 }
 
+// Wakes sleeping threads for the job's trials that may start now, one for
+// each.
+void TrialPool::Impl::offer(ScanJob& job) {
+  if (idle_count.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return;
+  int32_t room = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
+  // The most recently idle first: it may still be spinning, and its caches
+  // are warm. The owner takes no trial of its own job but the one it waits
+  // for.
+  for (size_t i = idle.size(); room > 0 && i-- > 0;) {
+    Slot& slot = *slots[static_cast<size_t>(idle[i])];
+    if (idle[i] == job.owner || slot.min_depth > job.depth) continue;
+    slot.idle = false;
+    idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
+    idle_count.fetch_sub(1, std::memory_order_seq_cst);
+    slot.waker.wake();
+    --room;
+  }
+}
+
+// Sleeps until woken or `ready()`, unless there is work at `min_depth` or
+// deeper (outside `skip`). False when the pool is stopping.
+template <typename Ready>
+bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, const ScanJob* skip, Ready ready) {
+  Slot& slot = *slots[static_cast<size_t>(slot_index)];
+  uint32_t seen = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return false;
+    if (pick(min_depth, skip) != nullptr) return true;
+    slot.idle = true;
+    slot.min_depth = min_depth;
+    idle.push_back(slot_index);
+    idle_count.fetch_add(1, std::memory_order_seq_cst);
+    seen = slot.waker.seen();
+  }
+  if (!ready()) slot.waker.sleep(seen);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (slot.idle) {
+    slot.idle = false;
+    idle.erase(std::find(idle.begin(), idle.end(), slot_index));
+    idle_count.fetch_sub(1, std::memory_order_seq_cst);
+  }
+  return !stopping;
+}
+
+// Runs trials of the open job at `min_depth` or deeper (other than `skip`)
+// that comes first in the one-thread order: one, or while the job has any
+// when `stay`. False when there was none.
+bool TrialPool::Impl::work(int slot_index, int32_t min_depth, const ScanJob* skip, bool stay) {
+  ScanJob* job = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    job = pick(min_depth, skip);
+    if (job == nullptr) return false;
+    job->workers.fetch_add(1, std::memory_order_relaxed);
+  }
+  Slot& slot = *slots[static_cast<size_t>(slot_index)];
+  bool ran = false;
+  for (int32_t k; (k = claim(*job)) >= 0;) {
+    run_task(*pool, slot, slot_index, *job, k);
+    ran = true;
+    if (!stay) break;
+  }
+  if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+      job->closing.load(std::memory_order_seq_cst) != 0) {
+    slots[static_cast<size_t>(job->owner)]->waker.wake();
+  }
+  return ran;
+}
+
 void TrialPool::Impl::worker(int index) {
-  Slot& slot = *slots[static_cast<size_t>(index)];
   for (;;) {
-    ScanJob* job = nullptr;
-    // Look for work a while before sleeping: trials come in quick bursts.
-    Backoff backoff;
-    for (int round = 0; round < 96 && job == nullptr; ++round) {
-      if (open_jobs.load(std::memory_order_relaxed) > 0) {
-        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
-        if (lock.owns_lock()) {
-          if (stopping) return;
-          job = pick(0);
-          if (job != nullptr) job->workers.fetch_add(1, std::memory_order_relaxed);
-        }
-      }
-      if (job == nullptr) backoff.wait();
-    }
-    if (job == nullptr) {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!stopping && (job = pick(0)) == nullptr) {
-        sleeping.fetch_add(1, std::memory_order_relaxed);
-        wake.wait_for(lock, std::chrono::milliseconds(2));
-        sleeping.fetch_sub(1, std::memory_order_relaxed);
-      }
-      if (stopping) return;
-      job->workers.fetch_add(1, std::memory_order_relaxed);
-    }
-    // Stay while the job has trials; a full window opens again soon.
-    Backoff window_wait;
-    for (int waits = 0; waits < 64;) {
-      const int32_t k = claim(*job);
-      if (k >= 0) {
-        run_task(*pool, slot, index, *job, k);
-        waits = 0;
-        window_wait = Backoff{};
-        continue;
-      }
-      if (job->cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED ||
-          job->next.load(std::memory_order_relaxed) >= job->count) {
-        break;
-      }
-      window_wait.wait();
-      ++waits;
-    }
-    job->workers.fetch_sub(1, std::memory_order_release);
+    if (work(index, 0, nullptr, true)) continue;
+    if (!idle_wait(index, 0, nullptr, [] { return false; })) return;
   }
 }
 
@@ -433,44 +514,26 @@ void TrialPool::Impl::open(ScanJob& job) {
     std::lock_guard<std::mutex> lock(mutex);
     jobs.push_back(&job);
   }
-  open_jobs.fetch_add(1, std::memory_order_relaxed);
-  nudge();
+  offer(job);
 }
 
 void TrialPool::Impl::close(ScanJob& job) {
-  if (job.cancel_from.load(std::memory_order_relaxed) == NOT_CANCELLED) {
-    job.cancel_from.store(job.count, std::memory_order_relaxed);
+  int32_t from = job.cancel_from.load(std::memory_order_relaxed);
+  while (from == NOT_CANCELLED && !job.cancel_from.compare_exchange_weak(from, job.count)) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      if (jobs[i] == &job) {
-        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
+    jobs.erase(std::find(jobs.begin(), jobs.end(), &job));
   }
-  open_jobs.fetch_sub(1, std::memory_order_relaxed);
-  Backoff backoff;
-  while (job.workers.load(std::memory_order_acquire) != 0) backoff.wait();
-}
-
-// One trial of another open job at `min_depth` or deeper, run by a thread
-// waiting for its own scan. False when there was none.
-bool TrialPool::Impl::help(int slot_index, int32_t min_depth, const ScanJob* own) {
-  if (open_jobs.load(std::memory_order_relaxed) < 2) return false;
-  ScanJob* job = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    job = pick(min_depth, own);
-    if (job == nullptr) return false;
-    job->workers.fetch_add(1, std::memory_order_relaxed);
+  // The threads still inside finish their trials, which see the cancel
+  // soon; the last one to leave wakes the owner.
+  Waker& waker = slots[static_cast<size_t>(job.owner)]->waker;
+  job.closing.store(1, std::memory_order_seq_cst);
+  for (;;) {
+    const uint32_t seen = waker.seen();
+    if (job.workers.load(std::memory_order_seq_cst) == 0) break;
+    waker.sleep(seen);
   }
-  const int32_t k = claim(*job);
-  if (k >= 0) run_task(*pool, *slots[static_cast<size_t>(slot_index)], slot_index, *job, k);
-  job->workers.fetch_sub(1, std::memory_order_release);
-  return k >= 0;
 }
 
 bool scan_wants_pool(const SolveState& state, size_t candidates) {
@@ -507,6 +570,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.count = static_cast<int32_t>(job.cells.size());
     job.window = pool.window_for(state.level_limit, state.current_level);
     job.widest = pool.widest_window();
+    job.owner = state.pool_slot;
     job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
     pool.open(job);
   } catch (const std::bad_alloc&) {
@@ -518,8 +582,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   const int depth = state.current_level;
   for (int32_t k = 0; k < job.count; ++k) {
     TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
-    Backoff backoff;
-    while (result.ready.load(std::memory_order_acquire) == 0) {
+    auto ready = [&result] { return result.ready.load(std::memory_order_seq_cst) != 0; };
+    while (!ready()) {
       if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
         job.cancel_from.store(0, std::memory_order_relaxed);
         pool.close(job);
@@ -528,12 +592,13 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       }
       // The owner takes only the trial it waits for, so that a long trial
       // further on never holds up its commits; else it helps other scans
-      // (those nested in its own trials come first).
+      // (those nested in its own trials come first), or sleeps until the
+      // trial it waits for is done or there is work.
       int32_t head = k;
       if (job.next.compare_exchange_strong(head, k + 1, std::memory_order_acq_rel)) {
         run_task(*state.pool, slot, state.pool_slot, job, k);
-      } else if (!pool.help(state.pool_slot, depth, &job)) {
-        backoff.wait();
+      } else if (!pool.work(state.pool_slot, depth, &job, false)) {
+        pool.idle_wait(state.pool_slot, depth, &job, ready);
       }
     }
     if (result.outcome == TASK_NO_MEMORY) {
@@ -559,7 +624,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     if (result.outcome == TASK_UNDECIDED) {
       list[static_cast<size_t>(position)].tried = 1;
       result.ready.store(0, std::memory_order_relaxed);
-      job.committed.store(k + 1, std::memory_order_release);
+      job.committed.store(k + 1, std::memory_order_seq_cst);
+      pool.offer(job);
       continue;
     }
     pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
