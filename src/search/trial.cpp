@@ -127,7 +127,8 @@ int search_cells(const LineRecord* table, SolveState& state) {
     sort_by_neighbours(list, state, storage.sorted);
     size_t fixed_position = list.size();
     bool one_thread = true;
-    if (state.pool != nullptr && scan_wants_pool(state, list.size())) {
+    const ScanPlan plan = state.pool != nullptr ? plan_scan(state, list.size()) : ScanPlan::ONE_THREAD;
+    if (plan == ScanPlan::POOL) {
       const ScanOutcome scan = run_parallel_scan(table, state, list);
       one_thread = scan.out_of_memory;
       if (scan.cancelled || scan.complete) return 0;
@@ -137,6 +138,9 @@ int search_cells(const LineRecord* table, SolveState& state) {
       }
     }
     if (one_thread) {
+      const bool timed = plan == ScanPlan::ONE_THREAD_TIMED;
+      const int64_t started = timed ? scan_clock() : 0;
+      int64_t trials = 0;
       for (size_t i = 0; i < list.size(); ++i) {
         OpenCell& entry = list[i];
         const int32_t cell = entry.cell_index;
@@ -151,15 +155,19 @@ int search_cells(const LineRecord* table, SolveState& state) {
         }
         ++state.level_stats[state.current_level][1];
         const int result = try_cell(table, state, cell);
+        ++trials;
         if (state.known_cells == state.total_cells) return 0;
         if (result != 0) {
           entry.tried = 1;
           continue;
         }
+        if (timed) note_scan_time(state, trials, scan_clock() - started);
+        trials = 0;
         if (const int next = after_fix(i); next != 1) return next;
         fixed_position = i;
         break;
       }
+      if (timed && trials > 0) note_scan_time(state, trials, scan_clock() - started);
     }
     if (fixed_position == list.size()) return 0;  // a whole scan fixed nothing
     compact_after_fix(list, fixed_position, state, storage);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,16 @@ namespace {
 // whose winner comes late should not wait for its trials a few at a time),
 // within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
+
+// What bringing one more thread into a scan costs, about: its wake-up, the
+// copy of the scan's grid, caches warmed again. A scan takes as many threads
+// besides its own as the trials it may run ahead pay this for.
+constexpr int64_t JOIN_NS = 40000;
+
+// A thread claims a scan's trials in batches worth this much, so that the
+// claims and wake-ups of cheap trials cost little beside them.
+constexpr int64_t BATCH_NS = 10000;
+constexpr int32_t MAX_BATCH = 64;
 
 // Address space a pool thread takes besides its trial states: its stack
 // (8 MiB by default) and some room for the allocator.
@@ -122,6 +133,8 @@ struct ScanJob {
   int32_t window = 0;  // trials ahead of the first uncommitted one, at least
   int32_t widest = 0;  // ... and at most
   int owner = 0;       // the pool slot of the thread that opened the scan
+  int64_t cost = 0;    // nanoseconds a trial takes here, as measured so far (0: unknown)
+  int32_t batch = 1;   // trials a thread claims at once
   std::vector<int32_t> cells;      // the candidates' cells, in list order
   std::vector<int32_t> positions;  // their list positions
   std::unique_ptr<TaskResult[]> results;  // by index % widest
@@ -182,6 +195,17 @@ struct TrialPool::Impl {
   // window sized by the previous pass runs many trials past each winner).
   std::atomic<int64_t> committed_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
   std::atomic<int64_t> winners_at[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
+  // The time a trial takes, per depth limit and depth, in nanoseconds: a
+  // running mean of the trials run lately, 0 while none was measured.
+  std::atomic<int64_t> trial_ns[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
+
+  void note_time(int limit, int depth, int64_t trials, int64_t nanoseconds) {
+    if (trials <= 0) return;
+    const int64_t each = std::max<int64_t>(1, nanoseconds / trials);
+    std::atomic<int64_t>& mean = trial_ns[limit][depth];
+    const int64_t old = mean.load(std::memory_order_relaxed);
+    mean.store(old == 0 ? each : old + (each - old) / 4, std::memory_order_relaxed);
+  }
 
   int32_t widest_window() const { return WINDOW_PER_THREAD * thread_count; }
   int32_t window_for(int limit, int depth) const {
@@ -210,21 +234,32 @@ int32_t claim_bound(const ScanJob& job) {
   return committed + std::min(job.widest, std::max(job.window, committed + 2));
 }
 
+// Threads besides the owner that the job's trials pay for now: those that may
+// be under way at once, at their measured cost, over the cost of a join.
+int32_t helpers_wanted(const ScanJob& job) {
+  if (job.cost == 0) return INT32_MAX;
+  const int32_t committed = job.committed.load(std::memory_order_relaxed);
+  const int64_t span = std::min(job.count, claim_bound(job)) - committed;
+  return static_cast<int32_t>(std::min<int64_t>(span * job.cost / JOIN_NS, INT32_MAX));
+}
+
 bool claimable(const ScanJob& job) {
   const int32_t next = job.next.load(std::memory_order_relaxed);
   return next < job.count && next < claim_bound(job) &&
          job.cancel_from.load(std::memory_order_relaxed) == NOT_CANCELLED;
 }
 
-// The next trial of the job to run, or -1.
-int32_t claim(ScanJob& job) {
+// The next trials of the job to run, at most `most`: the first, or -1, and
+// their number in `taken`.
+int32_t claim(ScanJob& job, int32_t most, int32_t& taken) {
   int32_t k = job.next.load(std::memory_order_relaxed);
   for (;;) {
-    if (k >= job.count || k >= claim_bound(job) ||
-        job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) {
-      return -1;
+    const int32_t end = std::min({job.count, claim_bound(job), k + most});
+    if (k >= end || job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return -1;
+    if (job.next.compare_exchange_weak(k, end, std::memory_order_acq_rel)) {
+      taken = end - k;
+      return k;
     }
-    if (job.next.compare_exchange_weak(k, k + 1, std::memory_order_acq_rel)) return k;
   }
 }
 
@@ -284,7 +319,8 @@ void take_grid(TrialContext& context, const ScanJob& job) {
   std::memset(state.level_stats, 0, sizeof state.level_stats);
 }
 
-void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& job, int32_t k) {
+// Runs trial k of the job into its result; returns the outcome.
+int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& job, int32_t k) {
   TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
   int8_t outcome = TASK_UNDECIDED;
   TrialContext* context = nullptr;
@@ -329,6 +365,16 @@ void run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& j
   if (job.committed.load(std::memory_order_seq_cst) == k && slot_index != job.owner) {
     pool.impl->slots[static_cast<size_t>(job.owner)]->waker.wake();
   }
+  return outcome;
+}
+
+// Runs `taken` trials from k on and adds their time to the pool's cost of a
+// trial there (trials cut short by a cancel do not count).
+void run_timed(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& job, int32_t k, int32_t taken) {
+  const int64_t started = scan_clock();
+  int32_t whole = 0;
+  for (int32_t i = 0; i < taken; ++i) whole += run_task(pool, slot, slot_index, job, k + i) != TASK_DROPPED ? 1 : 0;
+  pool.impl->note_time(job.source->level_limit, job.depth, whole, scan_clock() - started);
 }
 
 }  // namespace
@@ -418,7 +464,10 @@ ScanJob* TrialPool::Impl::pick(int32_t min_depth, const ScanJob* skip) {
   int32_t best_key[MAX_LEVEL + 2];
   int best_length = 0;
   for (ScanJob* job : jobs) {
-    if (job == skip || job->depth < min_depth || !claimable(*job)) continue;
+    if (job == skip || job->depth < min_depth || !claimable(*job) ||
+        job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job)) {
+      continue;
+    }
     int32_t key[MAX_LEVEL + 2];
     const int length = order_key(*job, key);
     if (best == nullptr || key_before(key, length, best_key, best_length)) {
@@ -436,7 +485,9 @@ void TrialPool::Impl::offer(ScanJob& job) {
   if (idle_count.load(std::memory_order_seq_cst) == 0) return;
   std::lock_guard<std::mutex> lock(mutex);
   if (job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return;
-  int32_t room = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
+  const int32_t trials = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
+  int32_t room = std::min((trials + job.batch - 1) / job.batch,
+                          helpers_wanted(job) - job.workers.load(std::memory_order_relaxed));
   // The most recently idle first: it may still be spinning, and its caches
   // are warm. The owner takes no trial of its own job but the one it waits
   // for.
@@ -490,8 +541,8 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, const ScanJob* ski
   }
   Slot& slot = *slots[static_cast<size_t>(slot_index)];
   bool ran = false;
-  for (int32_t k; (k = claim(*job)) >= 0;) {
-    run_task(*pool, slot, slot_index, *job, k);
+  for (int32_t taken = 0, k; (k = claim(*job, job->batch, taken)) >= 0;) {
+    run_timed(*pool, slot, slot_index, *job, k, taken);
     ran = true;
     if (!stay) break;
   }
@@ -536,16 +587,32 @@ void TrialPool::Impl::close(ScanJob& job) {
   }
 }
 
-bool scan_wants_pool(const SolveState& state, size_t candidates) {
-  if (state.pool == nullptr || candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return false;
+int64_t scan_clock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void note_scan_time(const SolveState& state, int64_t trials, int64_t nanoseconds) {
+  state.pool->impl->note_time(state.level_limit, state.current_level, trials, nanoseconds);
+}
+
+ScanPlan plan_scan(const SolveState& state, size_t candidates) {
+  if (candidates < 2 || (state.option_flags & OPT_TRACE) != 0) return ScanPlan::ONE_THREAD;
   const TrialPool::Impl& pool = *state.pool->impl;
-  if (state.current_level == 0) return state.step_count >= state.pool->start_after_steps();
+  const int depth = state.current_level;
   // A nested scan whose trials are only sweeps (the deepest level) is too
-  // fine-grained to share; one whose trials search again is worth it, even
-  // when every thread is busy: threads that finish a trial take the work
-  // that comes first in the one-thread order, and the nested scans of the
-  // trial next to be committed are that work.
-  return pool.started && state.current_level + 1 < state.level_limit;
+  // fine-grained to share; one whose trials search again may be worth it,
+  // even when every thread is busy: threads that finish a trial take the
+  // work that comes first in the one-thread order, and the nested scans of
+  // the trial next to be committed are that work.
+  if (depth > 0 && depth + 1 >= state.level_limit) return ScanPlan::ONE_THREAD;
+  if (depth == 0 ? state.step_count < state.pool->start_after_steps() : !pool.started) {
+    return ScanPlan::ONE_THREAD_TIMED;
+  }
+  const int64_t cost = pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed);
+  const int64_t ahead = std::min<int64_t>(static_cast<int64_t>(candidates), pool.window_for(state.level_limit, depth));
+  if (cost != 0 && ahead * cost < JOIN_NS) return ScanPlan::ONE_THREAD_TIMED;
+  return ScanPlan::POOL;
 }
 
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
@@ -571,6 +638,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.window = pool.window_for(state.level_limit, state.current_level);
     job.widest = pool.widest_window();
     job.owner = state.pool_slot;
+    job.cost = pool.trial_ns[state.level_limit][state.current_level].load(std::memory_order_relaxed);
+    job.batch = job.cost == 0 ? 1 : static_cast<int32_t>(std::clamp<int64_t>(BATCH_NS / job.cost, 1, MAX_BATCH));
     job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
     pool.open(job);
   } catch (const std::bad_alloc&) {
@@ -596,7 +665,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       // trial it waits for is done or there is work.
       int32_t head = k;
       if (job.next.compare_exchange_strong(head, k + 1, std::memory_order_acq_rel)) {
-        run_task(*state.pool, slot, state.pool_slot, job, k);
+        run_timed(*state.pool, slot, state.pool_slot, job, k, 1);
       } else if (!pool.work(state.pool_slot, depth, &job, false)) {
         pool.idle_wait(state.pool_slot, depth, &job, ready);
       }

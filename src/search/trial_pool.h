@@ -85,12 +85,27 @@ struct TrialPool {
   int64_t start_after_steps_;
 };
 
-// Whether the scan of `candidates` untried open cells on `state` should run
-// on the pool: never under -p, for one candidate, or in a search too young to
-// pay for the threads; at depth > 0 when the scan's trials search again
-// (trials at the deepest level are only sweeps, too small to hand to another
-// thread).
-bool scan_wants_pool(const SolveState& state, size_t candidates);
+// How a scan of the search runs its trials.
+enum class ScanPlan : int8_t {
+  ONE_THREAD,        // in order on the scan's own state
+  ONE_THREAD_TIMED,  // the same, timed for the pool's cost of a trial (note_scan_time)
+  POOL,              // on the pool (run_parallel_scan)
+};
+
+// The plan for a scan of `candidates` open cells on `state`: one thread under
+// -p, for one candidate, for trials that are only sweeps (the deepest level),
+// in a search too young to pay for the threads, and where the trials that
+// the scan will run before its winner cost less, together, than bringing in
+// one more thread; the pool otherwise, also when nothing is known yet of
+// the cost of a trial there. Needs state.pool.
+ScanPlan plan_scan(const SolveState& state, size_t candidates);
+
+// Monotonic time in nanoseconds, for note_scan_time.
+int64_t scan_clock();
+
+// Adds the time a scan planned ONE_THREAD_TIMED took for its `trials` to the
+// pool's cost of a trial at the state's depth and depth limit.
+void note_scan_time(const SolveState& state, int64_t trials, int64_t nanoseconds);
 
 // Runs the trials of the scan over `list` (positions whose cell is open and
 // not tried) on the pool and commits them in order into `state`: counts,
