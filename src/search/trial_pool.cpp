@@ -143,8 +143,14 @@ struct ScanJob {
   alignas(64) std::atomic<int32_t> next{0};
   alignas(64) std::atomic<int32_t> committed{0};
   alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
-  alignas(64) std::atomic<int32_t> workers{0};  // other threads inside the job
+  alignas(64) std::atomic<int32_t> workers{0};  // threads inside the job
   std::atomic<int32_t> closing{0};              // the owner waits for them to leave
+  // Whichever thread finds the first uncommitted trial done commits it, and
+  // the undecided ones after it, under `commit_lock`, so that the window
+  // moves on while the owner sleeps or runs a trial. Their counts add up here.
+  alignas(64) std::atomic<int32_t> commit_lock{0};
+  int64_t committed_steps = 0;
+  int64_t committed_stats[MAX_LEVEL + 1][2] = {};
 };
 
 bool trial_cancelled(const TrialTicket& ticket) {
@@ -217,13 +223,14 @@ struct TrialPool::Impl {
 
   void start(const SolveState& state);
   void worker(int index);
-  ScanJob* pick(int32_t min_depth, const ScanJob* skip);  // under `mutex`
+  ScanJob* pick(int slot_index, int32_t min_depth);  // under `mutex`
   void open(ScanJob& job);
   void close(ScanJob& job);
   void offer(ScanJob& job);
-  bool work(int slot_index, int32_t min_depth, const ScanJob* skip, bool stay);
+  void advance(ScanJob& job);
+  bool work(int slot_index, int32_t min_depth, bool stay);
   template <typename Ready>
-  bool idle_wait(int slot_index, int32_t min_depth, const ScanJob* skip, Ready ready);
+  bool idle_wait(int slot_index, int32_t min_depth, Ready ready);
 };
 
 namespace {
@@ -361,10 +368,7 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
   }
   result.outcome = outcome;
   result.ready.store(1, std::memory_order_seq_cst);
-  // The owner sleeps only on the trial it is to commit next.
-  if (job.committed.load(std::memory_order_seq_cst) == k && slot_index != job.owner) {
-    pool.impl->slots[static_cast<size_t>(job.owner)]->waker.wake();
-  }
+  if (job.committed.load(std::memory_order_seq_cst) == k) pool.impl->advance(job);
   return outcome;
 }
 
@@ -456,16 +460,16 @@ bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) 
 
 }  // namespace
 
-// The open job at `min_depth` or deeper, other than `skip`, whose next trial
-// comes first in the one-thread order: work there is the least likely to be
-// thrown away.
-ScanJob* TrialPool::Impl::pick(int32_t min_depth, const ScanJob* skip) {
+// The open job at `min_depth` or deeper whose next trial comes first in the
+// one-thread order, among those that pay for one more thread (a job's owner
+// is always welcome): work there is the least likely to be thrown away.
+ScanJob* TrialPool::Impl::pick(int slot_index, int32_t min_depth) {
   ScanJob* best = nullptr;
   int32_t best_key[MAX_LEVEL + 2];
   int best_length = 0;
   for (ScanJob* job : jobs) {
-    if (job == skip || job->depth < min_depth || !claimable(*job) ||
-        job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job)) {
+    if (job->depth < min_depth || !claimable(*job) ||
+        (job->owner != slot_index && job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job))) {
       continue;
     }
     int32_t key[MAX_LEVEL + 2];
@@ -488,30 +492,79 @@ void TrialPool::Impl::offer(ScanJob& job) {
   const int32_t trials = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
   int32_t room = std::min((trials + job.batch - 1) / job.batch,
                           helpers_wanted(job) - job.workers.load(std::memory_order_relaxed));
-  // The most recently idle first: it may still be spinning, and its caches
-  // are warm. The owner takes no trial of its own job but the one it waits
-  // for.
-  for (size_t i = idle.size(); room > 0 && i-- > 0;) {
+  auto wake_at = [&](size_t i) {
     Slot& slot = *slots[static_cast<size_t>(idle[i])];
-    if (idle[i] == job.owner || slot.min_depth > job.depth) continue;
     slot.idle = false;
     idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
     idle_count.fetch_sub(1, std::memory_order_seq_cst);
     slot.waker.wake();
+  };
+  // The job's owner first, whom the count of helpers leaves out.
+  if (trials > 0) {
+    const auto owner = std::find(idle.begin(), idle.end(), job.owner);
+    if (owner != idle.end()) wake_at(static_cast<size_t>(owner - idle.begin()));
+  }
+  // Then the most recently idle: it may still be spinning, and its caches
+  // are warm.
+  for (size_t i = idle.size(); room > 0 && i-- > 0;) {
+    if (slots[static_cast<size_t>(idle[i])]->min_depth > job.depth) continue;
+    wake_at(i);
     --room;
   }
 }
 
+// Commits the job's trials that are done, in order, from the first one not
+// yet committed, up to one that is not done or did not end undecided; wakes
+// the owner when that one is done (it is the owner's to commit), or when
+// every trial is committed, and sleeping threads when the window moved.
+void TrialPool::Impl::advance(ScanJob& job) {
+  for (;;) {
+    if (job.commit_lock.exchange(1, std::memory_order_acquire) != 0) return;  // its holder looks again
+    int32_t k = job.committed.load(std::memory_order_relaxed);
+    const int32_t first = k;
+    bool decided = false;
+    while (k < job.count) {
+      TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
+      if (result.ready.load(std::memory_order_seq_cst) == 0) break;
+      if (result.outcome != TASK_UNDECIDED) {
+        decided = true;
+        break;
+      }
+      job.committed_steps += 1 + result.steps;
+      for (int level = 0; level <= MAX_LEVEL; ++level) {
+        job.committed_stats[level][0] += result.stats[level][0];
+        job.committed_stats[level][1] += result.stats[level][1];
+      }
+      result.ready.store(0, std::memory_order_relaxed);
+      job.committed.store(++k, std::memory_order_seq_cst);
+    }
+    job.commit_lock.store(0, std::memory_order_seq_cst);
+    if (decided) {
+      // Trials after a winner are thrown away: stop them now.
+      int32_t from = job.cancel_from.load(std::memory_order_relaxed);
+      while (from > k + 1 && !job.cancel_from.compare_exchange_weak(from, k + 1)) {
+      }
+    }
+    if (decided || k == job.count) {
+      slots[static_cast<size_t>(job.owner)]->waker.wake();
+      return;
+    }
+    if (k != first) offer(job);
+    // A trial done meanwhile whose thread found the lock taken.
+    if (job.results[static_cast<size_t>(k % job.widest)].ready.load(std::memory_order_seq_cst) == 0) return;
+  }
+}
+
 // Sleeps until woken or `ready()`, unless there is work at `min_depth` or
-// deeper (outside `skip`). False when the pool is stopping.
+// deeper. False when the pool is stopping.
 template <typename Ready>
-bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, const ScanJob* skip, Ready ready) {
+bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready) {
   Slot& slot = *slots[static_cast<size_t>(slot_index)];
   uint32_t seen = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping) return false;
-    if (pick(min_depth, skip) != nullptr) return true;
+    if (pick(slot_index, min_depth) != nullptr) return true;
     slot.idle = true;
     slot.min_depth = min_depth;
     idle.push_back(slot_index);
@@ -528,14 +581,14 @@ bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, const ScanJob
   return !stopping;
 }
 
-// Runs trials of the open job at `min_depth` or deeper (other than `skip`)
-// that comes first in the one-thread order: one, or while the job has any
-// when `stay`. False when there was none.
-bool TrialPool::Impl::work(int slot_index, int32_t min_depth, const ScanJob* skip, bool stay) {
+// Runs trials of the open job at `min_depth` or deeper that comes first in
+// the one-thread order: one batch, or while the job has any when `stay`.
+// False when there was none.
+bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
   ScanJob* job = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    job = pick(min_depth, skip);
+    job = pick(slot_index, min_depth);
     if (job == nullptr) return false;
     job->workers.fetch_add(1, std::memory_order_relaxed);
   }
@@ -546,7 +599,7 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, const ScanJob* ski
     ran = true;
     if (!stay) break;
   }
-  if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+  if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == 1 && slot_index != job->owner &&
       job->closing.load(std::memory_order_seq_cst) != 0) {
     slots[static_cast<size_t>(job->owner)]->waker.wake();
   }
@@ -555,8 +608,8 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, const ScanJob* ski
 
 void TrialPool::Impl::worker(int index) {
   for (;;) {
-    if (work(index, 0, nullptr, true)) continue;
-    if (!idle_wait(index, 0, nullptr, [] { return false; })) return;
+    if (work(index, 0, true)) continue;
+    if (!idle_wait(index, 0, [] { return false; })) return;
   }
 }
 
@@ -618,7 +671,6 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
   TrialPool::Impl& pool = *state.pool->impl;
   pool.start(state);
-  TrialPool::Slot& slot = *pool.slots[static_cast<size_t>(state.pool_slot)];
   ScanOutcome outcome;
 
   ScanJob job;
@@ -648,79 +700,80 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     return outcome;
   }
 
+  // The owner runs trials like any thread, its scan's or those nested in
+  // them first, as they come in the one-thread order, and sleeps while there
+  // are none, until the first trial not yet committed is done and is its to
+  // commit, or every trial is committed.
   const int depth = state.current_level;
-  for (int32_t k = 0; k < job.count; ++k) {
-    TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
-    auto ready = [&result] { return result.ready.load(std::memory_order_seq_cst) != 0; };
-    while (!ready()) {
-      if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
-        job.cancel_from.store(0, std::memory_order_relaxed);
-        pool.close(job);
-        outcome.cancelled = true;
-        return outcome;
-      }
-      // The owner takes only the trial it waits for, so that a long trial
-      // further on never holds up its commits; else it helps other scans
-      // (those nested in its own trials come first), or sleeps until the
-      // trial it waits for is done or there is work.
-      int32_t head = k;
-      if (job.next.compare_exchange_strong(head, k + 1, std::memory_order_acq_rel)) {
-        run_timed(*state.pool, slot, state.pool_slot, job, k, 1);
-      } else if (!pool.work(state.pool_slot, depth, &job, false)) {
-        pool.idle_wait(state.pool_slot, depth, &job, ready);
-      }
-    }
-    if (result.outcome == TASK_NO_MEMORY) {
-      job.cancel_from.store(k, std::memory_order_relaxed);
-      pool.close(job);
-      outcome.out_of_memory = true;
-      return outcome;
-    }
-    if (result.outcome == TASK_DROPPED) {  // only when this state's own trial was cancelled
+  int32_t k = 0;
+  for (;;) {
+    pool.advance(job);
+    k = job.committed.load(std::memory_order_seq_cst);
+    if (k == job.count) break;
+    TaskResult& head = job.results[static_cast<size_t>(k % job.widest)];
+    if (head.ready.load(std::memory_order_seq_cst) != 0 && head.outcome != TASK_UNDECIDED) break;
+    if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
+      job.cancel_from.store(0, std::memory_order_relaxed);
       pool.close(job);
       outcome.cancelled = true;
       return outcome;
     }
-    // The trial as the one-thread scan counts it: its own step, then its steps.
-    state.step_count += 1 + result.steps;
-    ++state.level_stats[depth][1];
-    for (int level = 0; level <= MAX_LEVEL; ++level) {
-      state.level_stats[level][0] += result.stats[level][0];
-      state.level_stats[level][1] += result.stats[level][1];
-    }
-    const int32_t position = job.positions[static_cast<size_t>(k)];
-    pool.committed_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
-    if (result.outcome == TASK_UNDECIDED) {
-      list[static_cast<size_t>(position)].tried = 1;
-      result.ready.store(0, std::memory_order_relaxed);
-      job.committed.store(k + 1, std::memory_order_seq_cst);
-      pool.offer(job);
-      continue;
-    }
-    pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
-    job.cancel_from.store(k + 1, std::memory_order_relaxed);
-    pool.close(job);
-    std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);
-    std::memcpy(state.pending_set, result.pending, sizeof state.pending_set);
-    if (result.outcome == TASK_COMPLETE) {
-      std::memcpy(state.cells, result.cells.data(), result.cells.size());
-      if (state.column_cells != nullptr) {
-        std::memcpy(state.column_cells, result.column_cells.data(), result.column_cells.size());
-      }
-      std::memcpy(state.neighbour_counts, result.neighbours.data(), result.neighbours.size());
-      rehash_lines(state);
-      state.known_cells = state.total_cells;
-      outcome.complete = true;
-      return outcome;
-    }
-    const int32_t cell = job.cells[static_cast<size_t>(k)];
-    write_cell(state, cell, result.value);
-    ++state.known_cells;
-    add_to_neighbours(state, cell, +1);
-    outcome.fixed = position;
+    if (pool.work(state.pool_slot, depth, false)) continue;
+    pool.idle_wait(state.pool_slot, depth, [&job, &head, k] {
+      return job.committed.load(std::memory_order_seq_cst) != k || head.ready.load(std::memory_order_seq_cst) != 0;
+    });
+  }
+  const int8_t decided =
+      k < job.count ? job.results[static_cast<size_t>(k % job.widest)].outcome : static_cast<int8_t>(TASK_UNDECIDED);
+  if (decided == TASK_NO_MEMORY) job.cancel_from.store(k, std::memory_order_relaxed);
+  pool.close(job);
+  if (decided == TASK_DROPPED) {  // only when this state's own trial was cancelled
+    outcome.cancelled = true;
     return outcome;
   }
-  pool.close(job);
+  // The committed trials as the one-thread scan counts them: each its own
+  // step, then its steps.
+  state.step_count += job.committed_steps;
+  state.level_stats[depth][1] += k;
+  for (int level = 0; level <= MAX_LEVEL; ++level) {
+    state.level_stats[level][0] += job.committed_stats[level][0];
+    state.level_stats[level][1] += job.committed_stats[level][1];
+  }
+  for (int32_t i = 0; i < k; ++i) list[static_cast<size_t>(job.positions[static_cast<size_t>(i)])].tried = 1;
+  pool.committed_at[state.level_limit][depth].fetch_add(k, std::memory_order_relaxed);
+  if (decided == TASK_NO_MEMORY) {
+    outcome.out_of_memory = true;
+    return outcome;
+  }
+  if (decided == TASK_UNDECIDED) return outcome;  // the whole scan was undecided
+
+  const TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
+  state.step_count += 1 + result.steps;
+  ++state.level_stats[depth][1];
+  for (int level = 0; level <= MAX_LEVEL; ++level) {
+    state.level_stats[level][0] += result.stats[level][0];
+    state.level_stats[level][1] += result.stats[level][1];
+  }
+  pool.committed_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
+  pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
+  std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);
+  std::memcpy(state.pending_set, result.pending, sizeof state.pending_set);
+  if (result.outcome == TASK_COMPLETE) {
+    std::memcpy(state.cells, result.cells.data(), result.cells.size());
+    if (state.column_cells != nullptr) {
+      std::memcpy(state.column_cells, result.column_cells.data(), result.column_cells.size());
+    }
+    std::memcpy(state.neighbour_counts, result.neighbours.data(), result.neighbours.size());
+    rehash_lines(state);
+    state.known_cells = state.total_cells;
+    outcome.complete = true;
+    return outcome;
+  }
+  const int32_t cell = job.cells[static_cast<size_t>(k)];
+  write_cell(state, cell, result.value);
+  ++state.known_cells;
+  add_to_neighbours(state, cell, +1);
+  outcome.fixed = static_cast<int32_t>(job.positions[static_cast<size_t>(k)]);
   return outcome;
 }
 
