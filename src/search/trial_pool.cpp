@@ -54,6 +54,7 @@ size_t context_bytes(const SolveState& state) {
          LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
+constexpr int32_t CLOSING = 1 << 30;
 
 enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROPPED, TASK_NO_MEMORY };
 
@@ -143,8 +144,9 @@ struct ScanJob {
   alignas(64) std::atomic<int32_t> next{0};
   alignas(64) std::atomic<int32_t> committed{0};
   alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
-  alignas(64) std::atomic<int32_t> workers{0};  // threads inside the job
-  std::atomic<int32_t> closing{0};              // the owner waits for them to leave
+  // Threads inside the job, plus CLOSING once the owner waits for them to
+  // leave: the last one wakes it, and touches the job no more.
+  alignas(64) std::atomic<int32_t> workers{0};
   // Whichever thread finds the first uncommitted trial done commits it, and
   // the undecided ones after it, under `commit_lock`, so that the window
   // moves on while the owner sleeps or runs a trial. Their counts add up here.
@@ -599,9 +601,9 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
     ran = true;
     if (!stay) break;
   }
-  if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == 1 && slot_index != job->owner &&
-      job->closing.load(std::memory_order_seq_cst) != 0) {
-    slots[static_cast<size_t>(job->owner)]->waker.wake();
+  const int owner = job->owner;
+  if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == CLOSING + 1 && slot_index != owner) {
+    slots[static_cast<size_t>(owner)]->waker.wake();  // the job may be gone by now
   }
   return ran;
 }
@@ -632,10 +634,10 @@ void TrialPool::Impl::close(ScanJob& job) {
   // The threads still inside finish their trials, which see the cancel
   // soon; the last one to leave wakes the owner.
   Waker& waker = slots[static_cast<size_t>(job.owner)]->waker;
-  job.closing.store(1, std::memory_order_seq_cst);
+  job.workers.fetch_add(CLOSING, std::memory_order_seq_cst);
   for (;;) {
     const uint32_t seen = waker.seen();
-    if (job.workers.load(std::memory_order_seq_cst) == 0) break;
+    if (job.workers.load(std::memory_order_seq_cst) == CLOSING) break;
     waker.sleep(seen);
   }
 }
