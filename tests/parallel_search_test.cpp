@@ -98,10 +98,14 @@ TEST(ParallelSearch, InProcessEveryThreadCountGivesTheSameBytes) {
       const SolveOutcome alone = kerol_test::solve_prepared(prepared, setting.flags, setting.level, {1, 0});
       searched += alone.level_stats[1] > 0 ? 1 : 0;  // trials at depth 0
       nested += alone.level_stats[3] > 0 ? 1 : 0;    // and inside them
-      for (int threads : {2, 8}) {
-        SCOPED_TRACE(threads);
-        kerol_test::expect_same_outcome(
-            kerol_test::solve_prepared(prepared, setting.flags, setting.level, {threads, 0}), alone);
+      // Every scan on the pool, and the scans whose measured trials pay for
+      // the threads, some in batches.
+      for (int64_t join_ns : {int64_t{0}, TrialPool::JOIN_NS}) {
+        for (int threads : {2, 8}) {
+          SCOPED_TRACE(std::to_string(threads) + " threads, join " + std::to_string(join_ns));
+          kerol_test::expect_same_outcome(
+              kerol_test::solve_prepared(prepared, setting.flags, setting.level, {threads, 0, -1, join_ns}), alone);
+        }
       }
     }
   }
@@ -124,7 +128,7 @@ TEST(ParallelSearch, TrialsWithoutMemoryForAStateFallBackToOneThread) {
     for (int64_t states : {0, 1, 3}) {
       SCOPED_TRACE(states);
       kerol_test::expect_same_outcome(
-          kerol_test::solve_prepared(prepared, setting.flags, setting.level, {4, 0, states}), alone);
+          kerol_test::solve_prepared(prepared, setting.flags, setting.level, {4, 0, states, 0}), alone);
     }
   }
 }

@@ -49,7 +49,7 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
                                                              : trial_threads_for_run();
   std::unique_ptr<TrialPool> pool;
   if (threads > 1) {
-    pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps);
+    pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps, threading.join_ns);
     pool->limit_private_states(threading.private_state_limit);
   }
   state.pool = pool.get();

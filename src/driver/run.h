@@ -21,11 +21,13 @@ int run_puzzle(std::FILE* input, const char* name, SolveState& state);
 // Threads of the trial search: `count` 0 takes the run's (KEROL_THREADS or
 // every CPU the process may use), 1 keeps every trial on the solve's thread;
 // scans at depth 0 spread over the threads once the solve has taken
-// `start_after_steps` steps. Any choice gives the same bytes.
+// `start_after_steps` steps, a scan as far as its trials pay for `join_ns`
+// each (0: every scan, on every thread). Any choice gives the same bytes.
 struct SearchThreads {
   int count = 0;
   int64_t start_after_steps = TrialPool::START_AFTER_STEPS;
   int64_t private_state_limit = -1;  // TrialPool::limit_private_states
+  int64_t join_ns = TrialPool::JOIN_NS;
 };
 
 // Solves a read and prepared puzzle: `table` ordered, the layout, the

@@ -31,11 +31,6 @@ namespace {
 // within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 
-// What bringing one more thread into a scan costs, about: its wake-up, the
-// copy of the scan's grid, caches warmed again. A scan takes as many threads
-// besides its own as the trials it may run ahead pay this for.
-constexpr int64_t JOIN_NS = 40000;
-
 // A thread claims a scan's trials in batches worth this much, so that the
 // claims and wake-ups of cheap trials cost little beside them.
 constexpr int64_t BATCH_NS = 10000;
@@ -135,6 +130,7 @@ struct ScanJob {
   int32_t widest = 0;  // ... and at most
   int owner = 0;       // the pool slot of the thread that opened the scan
   int64_t cost = 0;    // nanoseconds a trial takes here, as measured so far (0: unknown)
+  int64_t join_ns = 0; // TrialPool::join_ns
   int32_t batch = 1;   // trials a thread claims at once
   std::vector<int32_t> cells;      // the candidates' cells, in list order
   std::vector<int32_t> positions;  // their list positions
@@ -246,10 +242,10 @@ int32_t claim_bound(const ScanJob& job) {
 // Threads besides the owner that the job's trials pay for now: those that may
 // be under way at once, at their measured cost, over the cost of a join.
 int32_t helpers_wanted(const ScanJob& job) {
-  if (job.cost == 0) return INT32_MAX;
+  if (job.cost == 0 || job.join_ns == 0) return INT32_MAX;
   const int32_t committed = job.committed.load(std::memory_order_relaxed);
   const int64_t span = std::min(job.count, claim_bound(job)) - committed;
-  return static_cast<int32_t>(std::min<int64_t>(span * job.cost / JOIN_NS, INT32_MAX));
+  return static_cast<int32_t>(std::min<int64_t>(span * job.cost / job.join_ns, INT32_MAX));
 }
 
 bool claimable(const ScanJob& job) {
@@ -387,8 +383,11 @@ void run_timed(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& 
 
 void TrialPool::limit_private_states(int64_t limit) { impl->private_state_limit = limit; }
 
-TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps)
-    : impl(std::make_unique<Impl>()), thread_count_(threads), start_after_steps_(start_after_steps) {
+TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps, int64_t join_ns)
+    : impl(std::make_unique<Impl>()),
+      thread_count_(threads),
+      start_after_steps_(start_after_steps),
+      join_ns_(join_ns) {
   impl->pool = this;
   impl->thread_count = threads;
   impl->slots.push_back(std::make_unique<Slot>());
@@ -666,7 +665,7 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
   }
   const int64_t cost = pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed);
   const int64_t ahead = std::min<int64_t>(static_cast<int64_t>(candidates), pool.window_for(state.level_limit, depth));
-  if (cost != 0 && ahead * cost < JOIN_NS) return ScanPlan::ONE_THREAD_TIMED;
+  if (cost != 0 && ahead * cost < state.pool->join_ns()) return ScanPlan::ONE_THREAD_TIMED;
   return ScanPlan::POOL;
 }
 
@@ -693,6 +692,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.widest = pool.widest_window();
     job.owner = state.pool_slot;
     job.cost = pool.trial_ns[state.level_limit][state.current_level].load(std::memory_order_relaxed);
+    job.join_ns = state.pool->join_ns();
     job.batch = job.cost == 0 ? 1 : static_cast<int32_t>(std::clamp<int64_t>(BATCH_NS / job.cost, 1, MAX_BATCH));
     job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
     pool.open(job);

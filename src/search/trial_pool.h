@@ -61,15 +61,25 @@ struct TrialPool {
   // of a few milliseconds would pay more for starting threads than it saves.
   static constexpr int64_t START_AFTER_STEPS = 300000;
 
+  // What bringing one more thread into a scan costs, about, in nanoseconds:
+  // its wake-up, the copy of the scan's grid, caches warmed again. A scan
+  // takes as many threads besides its own as the trials it may run ahead pay
+  // this for, and stays on one thread when they do not pay for one.
+  static constexpr int64_t JOIN_NS = 40000;
+
   // `threads` counts the solve's own thread; at least 2. Scans at depth 0
   // run on the pool once the solve has taken `start_after_steps` steps.
-  TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps = START_AFTER_STEPS);
+  // `join_ns` 0 takes every scan that may run on the pool there, with as
+  // many threads as will come (tests use it to exercise the threads).
+  TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps = START_AFTER_STEPS,
+            int64_t join_ns = JOIN_NS);
   ~TrialPool();
   TrialPool(const TrialPool&) = delete;
   TrialPool& operator=(const TrialPool&) = delete;
 
   int threads() const { return thread_count_; }
   int64_t start_after_steps() const { return start_after_steps_; }
+  int64_t join_ns() const { return join_ns_; }
 
   // At most `limit` private trial states are created (-1: no limit); past it
   // a trial fails as one whose state cannot be allocated. This is how the
@@ -83,6 +93,7 @@ struct TrialPool {
  private:
   int thread_count_;
   int64_t start_after_steps_;
+  int64_t join_ns_;
 };
 
 // How a scan of the search runs its trials.
