@@ -615,23 +615,38 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
 }
 
 // The builders on bit masks against the builders on cell codes, on random
-// one-colour lines up to the longest (several mask words): the same result
-// and, when an arrangement fits, the same gap arrays. The cells are revealed
-// from a random arrangement, some flipped, or drawn at random, sometimes with
-// a cell of another colour, which no arrangement fits.
+// lines of one colour and of several, up to the longest (several mask
+// words): the same result and, when an arrangement fits, the same gap
+// arrays. The cells are revealed from a random arrangement, some changed, or
+// drawn at random, sometimes with a cell of a colour no clue has, which no
+// arrangement fits.
 TEST(LineProperty, BitBuildersMatchCellBuilders) {
   reset_run_state();
   std::mt19937 rng(PROPERTY_SEED + 1);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  int fitting = 0, failing = 0, foreign = 0;
-  for (int round = 0; round < 3000; ++round) {
+  // The palettes of the rounds: one colour, or several; 'z' is no clue's.
+  const std::string palettes[] = {"#", "r", "#r", "#rg", "rgbc", "#rgbcde"};
+  int fitting = 0, failing = 0, foreign = 0, several = 0;
+  for (int round = 0; round < 6000; ++round) {
     const int length = uniform(1, round % 4 == 0 ? MAX_LINES : 130);
-    const char colour = round % 3 == 0 ? 'r' : '#';
-    const int n = uniform(1, std::max(1, std::min(length / 2 + 1, uniform(1, 40))));
-    // Clue lengths that fit, then the slack spread over the n + 1 gaps.
-    std::vector<int> runs(static_cast<size_t>(n), 1);
-    int slack = length - (2 * n - 1);
-    if (slack < 0) continue;
+    const std::string& palette = palettes[round % 6];
+    auto pick = [&] { return palette[static_cast<size_t>(uniform(0, static_cast<int>(palette.size()) - 1))]; };
+    const int wanted = uniform(1, std::max(1, std::min(length / 2 + 1, uniform(1, 40))));
+    // Clue colours and lengths that fit (a blank parts two runs of one
+    // colour only), then the slack spread over the n + 1 gaps.
+    std::vector<char> colours;
+    std::vector<int> runs;
+    int used = 0;
+    for (int i = 0; i < wanted; ++i) {
+      const char colour = pick();
+      const int separator = i > 0 && colours.back() == colour ? 1 : 0;
+      if (used + separator + 1 > length) break;
+      used += separator + 1;
+      colours.push_back(colour);
+      runs.push_back(1);
+    }
+    const int n = static_cast<int>(runs.size());
+    int slack = length - used;
     for (int& run : runs) {
       const int extra = uniform(0, std::min(slack, uniform(0, 12)));
       run += extra;
@@ -642,29 +657,34 @@ TEST(LineProperty, BitBuildersMatchCellBuilders) {
     std::string truth;
     std::string clues;
     for (int i = 0; i < n; ++i) {
-      truth += std::string(static_cast<size_t>(gaps[static_cast<size_t>(i)] + (i > 0 ? 1 : 0)), '.');
+      const char colour = colours[static_cast<size_t>(i)];
+      const bool separator = i > 0 && colours[static_cast<size_t>(i - 1)] == colour;
+      truth += std::string(static_cast<size_t>(gaps[static_cast<size_t>(i)] + (separator ? 1 : 0)), '.');
       truth += std::string(static_cast<size_t>(runs[static_cast<size_t>(i)]), colour);
-      clues += (i > 0 ? " " : "") + std::string(colour == '#' ? "" : "r") + std::to_string(runs[static_cast<size_t>(i)]);
+      clues += (i > 0 ? " " : "") + std::string(colour == '#' ? "" : std::string(1, colour)) +
+               std::to_string(runs[static_cast<size_t>(i)]);
     }
     truth += std::string(static_cast<size_t>(gaps[static_cast<size_t>(n)]), '.');
     ASSERT_EQ(static_cast<int>(truth.size()), length);
     const int reveal = uniform(0, 10) * uniform(0, 10);
-    const int mode = uniform(0, 3);  // 0, 1: the arrangement; 2: flipped cells; 3: random cells
+    const int mode = uniform(0, 3);  // 0, 1: the arrangement; 2: changed cells; 3: random cells
     std::string known(static_cast<size_t>(length), '?');
     for (size_t p = 0; p < known.size(); ++p) {
       if (uniform(1, 100) > reveal) continue;
       if (mode == 3) {
-        known[p] = uniform(0, 1) == 0 ? '.' : colour;
+        known[p] = uniform(0, 1) == 0 ? '.' : pick();
+      } else if (mode == 2 && uniform(0, 30) == 0) {
+        known[p] = truth[p] == '.' || uniform(0, 1) == 0 ? pick() : '.';
       } else {
-        known[p] = mode == 2 && uniform(0, 30) == 0 ? (truth[p] == '.' ? colour : '.') : truth[p];
+        known[p] = truth[p];
       }
     }
-    if (uniform(0, 40) == 0) known[static_cast<size_t>(uniform(0, length - 1))] = colour == '#' ? 'r' : '#';
+    if (uniform(0, 40) == 0) known[static_cast<size_t>(uniform(0, length - 1))] = 'z';
     SCOPED_TRACE("clues \"" + clues + "\" cells " + known);
 
     TestGrid grid = TestGrid::single_row(clues, known);
     const LineRecord& line = grid.line(ORIENT_ROW, 0);
-    ASSERT_EQ(line.one_color, kerol_test::cell_code(colour));
+    several += line.one_color == 0 ? 1 : 0;
     int8_t buffer[LINE_BUFFER];
     int cells_length;
     const int8_t* cells = line_cells(line, grid.state, buffer, &cells_length);
@@ -675,10 +695,10 @@ TEST(LineProperty, BitBuildersMatchCellBuilders) {
     const int left_expected = place_leftmost_on(line, cells, cells_length, left_cells);
     const int right_expected = place_rightmost_on(line, cells, cells_length, right_cells);
     LineMasks masks;
-    const bool own_colour = line_masks(cells, cells_length, line.one_color, &masks);
-    foreign += own_colour ? 0 : 1;
-    const int left_result = own_colour ? place_leftmost_bits(line, masks, left_bits) : -1;
-    const int right_result = own_colour ? place_rightmost_bits(line, masks, right_bits) : -1;
+    const bool own_colours = line_masks(line, cells, cells_length, &masks);
+    foreign += own_colours ? 0 : 1;
+    const int left_result = own_colours ? place_leftmost_bits(line, masks, left_bits) : -1;
+    const int right_result = own_colours ? place_rightmost_bits(line, masks, right_bits) : -1;
     ASSERT_EQ(left_result, left_expected);
     ASSERT_EQ(right_result, right_expected);
     if (left_expected != 0) {
@@ -689,9 +709,10 @@ TEST(LineProperty, BitBuildersMatchCellBuilders) {
     ASSERT_EQ(gaps_of(left_bits, n), gaps_of(left_cells, n));
     ASSERT_EQ(gaps_of(right_bits, n), gaps_of(right_cells, n));
   }
-  EXPECT_GT(fitting, 1000);
-  EXPECT_GT(failing, 300);
-  EXPECT_GT(foreign, 20);
+  EXPECT_GT(fitting, 2000);
+  EXPECT_GT(failing, 600);
+  EXPECT_GT(foreign, 40);
+  EXPECT_GT(several, 2500);
 }
 
 }  // namespace

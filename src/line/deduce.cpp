@@ -99,18 +99,18 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
 }
 
 // The deduction proper; `status` records how it ended.
-// A line whose clues share one colour is built on bit masks of its cells
-// (line/line_bits.h), which finds the same arrangements, unless its clues
-// average under three cells of line each: the mask builders pay per clue
+// A line is built on bit masks of its cells (line/line_bits.h), which finds
+// the same arrangements, unless its clues average under three cells of line
+// each: the mask builders pay per clue
 // what the builders on cell codes pay per clue and per cell, so on lines
 // packed with short clues (a checkerboard's) the cell codes are cheaper.
 int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
                         const LineWriter& writer, int8_t* status) {
   int left_result;
   int right_result;
-  if (line.one_color != 0 && line.clue_count * 3 <= length) {
+  if (line.clue_count * 3 <= length) {
     LineMasks masks;
-    left_result = line_masks(cells, length, line.one_color, &masks) ? place_leftmost_bits(line, masks, gaps.left_gaps) : -1;
+    left_result = line_masks(line, cells, length, &masks) ? place_leftmost_bits(line, masks, gaps.left_gaps) : -1;
     right_result = left_result != 0 ? -1 : place_rightmost_bits(line, masks, gaps.right_gaps);
   } else {
     left_result = place_leftmost_on(line, cells, length, gaps.left_gaps);

@@ -9,35 +9,67 @@
 
 namespace {
 
-// Range questions on a mask of `length` bits, `flip` all ones to ask about
-// the clear bits. Bits beyond the length are 0, so the clear-bit questions
-// stop at the length by their `to` bound. Inlined, the common case of a
-// range within one word is a few instructions.
-[[gnu::always_inline]] inline int first_set(const uint64_t* mask, uint64_t flip, int from, int to) {
+// Range questions on a mask of `length` bits, whose word w is word(w); a
+// question about the clear bits flips the words. Bits beyond the length are
+// 0, so the clear-bit questions stop at the length by their `to` bound.
+// `words` is the number of words of the line when it is 1 or 2, and 0 for
+// any number: lines of up to 128 cells get their answer without a loop.
+// Inlined, the common case of a range within one word is a few instructions.
+template <int words, typename Word>
+[[gnu::always_inline]] inline int first_set(Word word, int from, int to) {
   if (from >= to) return to;
-  int w = from >> 6;
-  const int last_word = (to - 1) >> 6;
-  uint64_t bits = (mask[w] ^ flip) & (~uint64_t{0} << (from & 63));
-  while (bits == 0) {
-    if (w == last_word) return to;
-    ++w;
-    bits = mask[w] ^ flip;
+  if constexpr (words == 1) {
+    const uint64_t bits = word(0) & (~uint64_t{0} << from);
+    return bits == 0 ? to : std::min(to, __builtin_ctzll(bits));
+  } else if constexpr (words == 2) {
+    if (from < 64) {
+      const uint64_t bits = word(0) & (~uint64_t{0} << from);
+      if (bits != 0) return std::min(to, __builtin_ctzll(bits));
+      from = 64;
+      if (to <= 64) return to;
+    }
+    const uint64_t bits = word(1) & (~uint64_t{0} << (from - 64));
+    return bits == 0 ? to : std::min(to, 64 + __builtin_ctzll(bits));
+  } else {
+    int w = from >> 6;
+    const int last_word = (to - 1) >> 6;
+    uint64_t bits = word(w) & (~uint64_t{0} << (from & 63));
+    while (bits == 0) {
+      if (w == last_word) return to;
+      ++w;
+      bits = word(w);
+    }
+    return std::min(to, 64 * w + __builtin_ctzll(bits));
   }
-  return std::min(to, 64 * w + __builtin_ctzll(bits));
 }
 
 // The last set bit in [from, to), or from - 1.
-[[gnu::always_inline]] inline int last_set(const uint64_t* mask, int from, int to) {
+template <int words, typename Word>
+[[gnu::always_inline]] inline int last_set(Word word, int from, int to) {
   if (from >= to) return from - 1;
-  int w = (to - 1) >> 6;
-  const int first_word = from >> 6;
-  uint64_t bits = mask[w] & (~uint64_t{0} >> (63 - ((to - 1) & 63)));
-  while (bits == 0) {
-    if (w == first_word) return from - 1;
-    --w;
-    bits = mask[w];
+  if constexpr (words == 1) {
+    const uint64_t bits = word(0) & (~uint64_t{0} >> (64 - to));
+    return bits == 0 ? from - 1 : std::max(from - 1, 63 - __builtin_clzll(bits));
+  } else if constexpr (words == 2) {
+    if (to > 64) {
+      const uint64_t bits = word(1) & (~uint64_t{0} >> (128 - to));
+      if (bits != 0) return std::max(from - 1, 127 - __builtin_clzll(bits));
+      to = 64;
+      if (from >= 64) return from - 1;
+    }
+    const uint64_t bits = word(0) & (~uint64_t{0} >> (64 - to));
+    return bits == 0 ? from - 1 : std::max(from - 1, 63 - __builtin_clzll(bits));
+  } else {
+    int w = (to - 1) >> 6;
+    const int first_word = from >> 6;
+    uint64_t bits = word(w) & (~uint64_t{0} >> (63 - ((to - 1) & 63)));
+    while (bits == 0) {
+      if (w == first_word) return from - 1;
+      --w;
+      bits = word(w);
+    }
+    return std::max(from - 1, 64 * w + 63 - __builtin_clzll(bits));
   }
-  return std::max(from - 1, 64 * w + 63 - __builtin_clzll(bits));
 }
 
 uint64_t reverse_bits(uint64_t x) {
@@ -51,6 +83,18 @@ uint64_t reverse_bits(uint64_t x) {
 // that hold them).
 void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
   const int words = (length + 63) / 64;
+  if (words == 1) {
+    out[0] = reverse_bits(in[0]) >> (64 - length);
+    return;
+  }
+  if (words == 2) {
+    const uint64_t low = reverse_bits(in[1]);
+    const uint64_t high = reverse_bits(in[0]);
+    const int shift = 128 - length;  // 0 to 63
+    out[0] = shift == 0 ? low : low >> shift | high << (64 - shift);
+    out[1] = high >> shift;
+    return;
+  }
   const int pad = 64 * words - length;
   uint64_t reversed[LINE_MASK_WORDS + 1];
   for (int j = 0; j < words; ++j) reversed[j] = reverse_bits(in[words - 1 - j]);
@@ -63,47 +107,78 @@ void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
 // The line's masks with its clues in the order they are met: from the
 // line's start, or on the mirrored masks from its end. The rightmost
 // arrangement is the leftmost one of the line seen from its end, so one
-// placement serves both.
-// With `one_word`, the line has at most 64 cells and every question is
-// answered on one word without a loop.
-template <bool backward, bool one_word>
+// placement serves both. With `one_colour` every clue has the colour whose
+// cells are `own`.
+template <bool backward, int words, bool single>
 struct View {
-  const uint64_t* filled;
-  const uint64_t* blank;
+  static constexpr bool one_colour = single;
   const uint64_t* known;
+  const uint64_t* coloured;
+  const uint64_t (*must)[LINE_MASK_WORDS];  // by colour code
+  const uint64_t* own;                      // the cells of the one colour
   int line_length;
   const Clue* first;  // the clue met first: the line's first or last one
   int n;
-  int length(int k) const { return first[backward ? -k : k].length; }
-  int first_filled(int from, int to) const { return first_in(filled, 0, from, to); }
-  int first_unfilled(int from, int to) const { return first_in(filled, ~uint64_t{0}, from, to); }
-  int last_blank(int from, int to) const {
-    if (!one_word) return last_set(blank, from, to);
-    if (from >= to) return from - 1;
-    const uint64_t bits = blank[0] & (~uint64_t{0} >> (64 - to));
-    return bits == 0 ? from - 1 : std::max(from - 1, 63 - __builtin_clzll(bits));
+
+  const Clue& clue(int k) const { return first[backward ? -k : k]; }
+  int length(int k) const { return clue(k).length; }
+  // 1 when clues k and k + 1 (k + 1 < n) have one colour and a blank must
+  // part them, else 0.
+  int separator(int k) const {
+    if (one_colour) return 1;
+    const Clue& before = first[backward ? -k - 1 : k];
+    return before.span - before.length;
   }
-  int first_known(int from, int to) const { return first_in(known, 0, from, to); }
-  bool is_filled(int q) const { return (filled[q >> 6] >> (q & 63) & 1) != 0; }
+  const uint64_t* cells_of(int k) const { return one_colour ? own : must[clue(k).color]; }
+
+  int first_known(int from, int to) const { return first_in(known, from, to); }
+  // Whether a cell in [from, to), at most the one blank between two clues,
+  // is coloured. Never with one colour: the cell after a clue of the colour
+  // never holds it once the clue is placed.
+  bool coloured_between(int from, int to) const {
+    return !one_colour && from < to && (coloured[from >> 6] >> (from & 63) & 1) != 0;
+  }
+  int first_coloured(int from, int to) const { return first_in(coloured, from, to); }
+  // The last cell in [from, to) that cannot hold clue k's colour: a blank or
+  // another colour.
+  int last_foreign(int k, int from, int to) const {
+    const uint64_t* mine = cells_of(k);
+    return last_set<words>([this, mine](int w) { return known[w] ^ mine[w]; }, from, to);
+  }
+  bool holds(int k, int q) const { return (cells_of(k)[q >> 6] >> (q & 63) & 1) != 0; }
+  // The first cell in [from, to) that does not hold clue k's colour.
+  int first_not_held(int k, int from, int to) const {
+    const uint64_t* mine = cells_of(k);
+    return first_set<words>([mine](int w) { return ~mine[w]; }, from, to);
+  }
+  // The clue that must cover the coloured cell q, which no clue from k on
+  // can reach: the last one before k of q's colour; -1 if there is none.
+  int cover(int k, int q) const {
+    if (one_colour) return k - 1;
+    for (int j = k - 1; j >= 0; --j) {
+      if (holds(j, q)) return j;
+    }
+    return -1;
+  }
 
  private:
-  int first_in(const uint64_t* mask, uint64_t flip, int from, int to) const {
-    if (!one_word) return first_set(mask, flip, from, to);
-    if (from >= to) return to;
-    const uint64_t bits = (mask[0] ^ flip) & (~uint64_t{0} << from);
-    return bits == 0 ? to : std::min(to, __builtin_ctzll(bits));
+  int first_in(const uint64_t* mask, int from, int to) const {
+    return first_set<words>([mask](int w) { return mask[w]; }, from, to);
   }
 };
 
 // The leftmost clue starts in the view, into `starts`; false when none fit.
 // Every value starts[k] takes is a lower bound of clue k's start in any
-// fitting arrangement, so that once the clues fit without an uncovered filled
-// cell, they are the leftmost arrangement:
+// fitting arrangement, so that once the clues fit without an uncovered
+// coloured cell, they are the leftmost arrangement:
 // - clue k starts at the first place from its bound and behind clue k - 1
-//   where its cells hold no blank and the cell after it is not filled;
-// - a filled cell between clue k - 1 and that place cannot be covered by
-//   clue k or a later one, so clue k - 1 must reach it: its bound moves up
-//   so that it ends there, and the placement goes back to it.
+//   (and the blank between them when they have one colour) where its cells
+//   hold nothing but unknowns and its colour and the cell after it does not
+//   hold its colour;
+// - a coloured cell between clue k - 1 and that place cannot be covered by
+//   clue k or a later one, so the last clue before k of its colour must
+//   reach it: that clue's bound moves up so that it ends there, and the
+//   placement goes back to it.
 template <typename View>
 bool leftmost_starts(const View& view, int* starts) {
   const int n = view.n;
@@ -111,53 +186,66 @@ bool leftmost_starts(const View& view, int* starts) {
   int k = 0;
   int reached = 0;    // clues whose entry in `starts` holds a bound
   int bound = 0;      // clue k's bound
-  int gap_start = 0;  // the first cell behind clue k - 1 and its separator
-  // Clue k - 1 must end at `uncovered` or later: the placement goes back to it.
-  auto back_to_cover = [&](int uncovered) {
-    --k;
-    bound = uncovered - view.length(k) + 1;
-    gap_start = k == 0 ? 0 : starts[k - 1] + view.length(k - 1) + 1;
+  int end = 0;        // the first cell behind clue k - 1
+  int gap_start = 0;  // the first cell clue k may take behind clue k - 1
+  // Clue j is placed: clue j + 1 comes behind it.
+  auto behind = [&](int j) {
+    end = starts[j] + view.length(j);
+    gap_start = end + (View::one_colour || j + 1 < n ? view.separator(j) : 0);
+  };
+  // Clue j must end at `uncovered` or later: the placement goes back to it.
+  auto back_to_cover = [&](int j, int uncovered) {
+    k = j;
+    bound = uncovered - view.length(j) + 1;
+    if (j == 0) {
+      end = gap_start = 0;
+    } else {
+      behind(j - 1);
+    }
   };
   for (;;) {
-    if (k == reached) {
+    if (k == reached && k < n) {
       // Clues met for the first time go right behind each other while no
-      // known cell lies under them or their separator.
+      // known cell lies under them or the cell after them, nor a coloured
+      // one on the blank in front of them.
       const int next_known = view.first_known(gap_start, line_length);
-      while (k < n && gap_start + view.length(k) < next_known) {
+      while (gap_start + view.length(k) < next_known && !view.coloured_between(end, gap_start)) {
         starts[k] = gap_start;
-        gap_start += view.length(k) + 1;
-        ++k;
+        behind(k);
+        if (++k == n) break;
       }
       reached = k;
     }
     if (k == n) {
-      const int p = view.first_filled(gap_start, line_length);
+      const int p = view.first_coloured(end, line_length);
       if (p == line_length) return true;
-      if (n == 0) return false;
-      back_to_cover(p);
+      const int j = view.cover(n, p);
+      if (j < 0) return false;
+      back_to_cover(j, p);
       continue;
     }
     const int run = view.length(k);
     int start = std::max(bound, gap_start);
     for (;;) {
       if (start + run > line_length) return false;
-      const int blank = view.last_blank(start, start + run);
-      if (blank < start) break;
-      start = blank + 1;
+      const int foreign = view.last_foreign(k, start, start + run);
+      if (foreign < start) break;
+      start = foreign + 1;
     }
-    // A filled cell just after the run: the run slides over the filled cells
-    // that follow, its cells stay free of blanks.
-    if (start + run < line_length && view.is_filled(start + run)) {
-      start = view.first_unfilled(start + run, line_length) - run;
+    // A cell of the run's colour just after it: the run slides over the
+    // cells of its colour that follow, its cells stay free of others.
+    if (start + run < line_length && view.holds(k, start + run)) {
+      start = view.first_not_held(k, start + run, line_length) - run;
     }
-    const int uncovered = view.first_filled(gap_start, start);
+    const int uncovered = view.first_coloured(end, start);
     if (uncovered < start) {
-      if (k == 0) return false;
-      back_to_cover(uncovered);
+      const int j = view.cover(k, uncovered);
+      if (j < 0) return false;
+      back_to_cover(j, uncovered);
       continue;
     }
     starts[k] = start;
-    gap_start = start + run + 1;
+    behind(k);
     ++k;
     if (k > reached) reached = k;
     bound = k < reached ? starts[k] : 0;
@@ -168,7 +256,7 @@ bool leftmost_starts(const View& view, int* starts) {
 // after the last clue for t = n, separators not counted.
 template <typename View>
 int view_gap(const View& view, const int* starts, int t) {
-  const int before = t == 0 ? 0 : starts[t - 1] + view.length(t - 1) + (t < view.n ? 1 : 0);
+  const int before = t == 0 ? 0 : starts[t - 1] + view.length(t - 1) + (t < view.n ? view.separator(t - 1) : 0);
   const int next = t == view.n ? view.line_length : starts[t];
   return next - before;
 }
@@ -184,84 +272,167 @@ bool place(const View& view, bool backward, int16_t* gaps) {
   return true;
 }
 
-}  // namespace
+// The tests of the cells that gather_word below puts into a mask: on 16
+// bytes at a time (all ones in each flagged byte), and on 8 (the top bit of
+// each flagged byte set; cell codes are below 64, so adding to a byte never
+// carries into the next).
+constexpr uint64_t ONES = 0x0101010101010101ull;
 
-bool line_masks(const int8_t* cells, int length, int8_t color, LineMasks* masks) {
-  masks->length = length;
-  bool foreign = false;
-  // Eight cells at a time where 16 are not left: the top bit of each byte
-  // answers for its cell (codes are below 64, so adding to a byte never
-  // carries into the next), and the multiplication gathers the eight top
-  // bits into one byte.
-  constexpr uint64_t ONES = 0x0101010101010101ull;
+struct IsUnknown {
+  uint64_t swar(uint64_t word) const { return ~(word + 0x7F * ONES); }
+#if defined(__SSE2__)
+  __m128i sse(__m128i v) const { return _mm_cmpeq_epi8(v, _mm_setzero_si128()); }
+#endif
+};
+
+struct IsColoured {
+  uint64_t swar(uint64_t word) const { return word + 0x7E * ONES; }
+#if defined(__SSE2__)
+  __m128i sse(__m128i v) const { return _mm_cmpgt_epi8(v, _mm_set1_epi8(CELL_BLANK)); }
+#endif
+};
+
+struct IsColour {
+  int8_t color;
+  uint64_t swar(uint64_t word) const { return ~((word ^ ONES * static_cast<uint8_t>(color)) + 0x7F * ONES); }
+#if defined(__SSE2__)
+  __m128i sse(__m128i v) const { return _mm_cmpeq_epi8(v, _mm_set1_epi8(color)); }
+#endif
+};
+
+// One word of each mask, from the cells in [base, end) (at most 64): each
+// 16 or, where 16 are not left, 8 cells are loaded once and put through
+// every test (the multiplication gathers the eight top bits of a word into
+// one byte). With `fixed` 1 the line has one colour, `count` is 1 and the
+// colour's bits stay in a register.
+template <int fixed>
+[[gnu::always_inline]] inline void gather_word(const int8_t* cells, int base, int end, const int8_t* colours,
+                                               int count, uint64_t* unknown, uint64_t* coloured, uint64_t* mine) {
+  if (fixed != 0) count = fixed;
   constexpr uint64_t TOPS = 0x8080808080808080ull;
   auto gather = [](uint64_t tops) { return ((tops >> 7) * 0x0102040810204080ull) >> 56; };
-  const uint64_t color_bytes = ONES * static_cast<uint8_t>(color);
+  uint64_t unknown_bits = 0;
+  uint64_t coloured_bits = 0;
+  for (int i = 0; i < count; ++i) mine[i] = 0;
+  int p = base;
 #if defined(__SSE2__)
-  const __m128i blank_code = _mm_set1_epi8(CELL_BLANK);
-  const __m128i color_code = _mm_set1_epi8(color);
+  for (; p + 16 <= end; p += 16) {
+    __m128i v;
+    std::memcpy(&v, cells + p, 16);
+    auto bits = [&](__m128i flags) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flags))) << (p - base);
+    };
+    unknown_bits |= bits(IsUnknown{}.sse(v));
+    coloured_bits |= bits(IsColoured{}.sse(v));
+    for (int i = 0; i < count; ++i) mine[i] |= bits(IsColour{colours[i]}.sse(v));
+  }
 #endif
-  // Each word is gathered in registers and stored once.
+  for (; p < end; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + p, 8);
+    const int left = end - p;
+    const uint64_t keep = left >= 8 ? TOPS : TOPS >> (64 - 8 * left);
+    const int shift = p - base;
+    unknown_bits |= gather(IsUnknown{}.swar(word) & keep) << shift;
+    coloured_bits |= gather(IsColoured{}.swar(word) & keep) << shift;
+    for (int i = 0; i < count; ++i) mine[i] |= gather(IsColour{colours[i]}.swar(word) & keep) << shift;
+  }
+  *unknown = unknown_bits;
+  *coloured = coloured_bits;
+}
+
+template <int fixed>
+bool gather_masks(const int8_t* cells, int length, LineMasks* masks) {
+  bool foreign = false;
+  const int count = masks->colour_count;
   const int words = (length + 63) / 64;
   for (int w = 0; w < words; ++w) {
-    uint64_t blank = 0;
-    uint64_t filled = 0;
-    uint64_t colored = 0;
     const int base = 64 * w;
     const int end = std::min(length, base + 64);
-    int p = base;
-#if defined(__SSE2__)
-    for (; p + 16 <= end; p += 16) {
-      __m128i v;
-      std::memcpy(&v, cells + p, 16);
-      const int shift = p - base;
-      blank |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank_code)))) << shift;
-      filled |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, color_code)))) << shift;
-      colored |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, blank_code)))) << shift;
+    uint64_t unknown;
+    uint64_t coloured;
+    uint64_t mine[CELL_CODES];
+    gather_word<fixed>(cells, base, end, masks->colours, count, &unknown, &coloured, mine);
+    uint64_t all_colours = 0;
+    for (int i = 0; i < (fixed != 0 ? fixed : count); ++i) {
+      masks->must[masks->colours[i]][w] = mine[i];
+      all_colours |= mine[i];
     }
-#endif
-    for (; p < end; p += 8) {
-      uint64_t word;
-      std::memcpy(&word, cells + p, 8);
-      const int left = end - p;
-      const uint64_t keep = left >= 8 ? TOPS : TOPS >> (64 - 8 * left);
-      const int shift = p - base;
-      blank |= gather(~((word ^ ONES * CELL_BLANK) + 0x7F * ONES) & keep) << shift;
-      filled |= gather(~((word ^ color_bytes) + 0x7F * ONES) & keep) << shift;
-      colored |= gather((word + 0x7E * ONES) & keep) << shift;
-    }
-    foreign |= colored != filled;
-    masks->blank[w] = blank;
-    masks->filled[w] = filled;
-    masks->known[w] = blank | filled;
+    const uint64_t in_line = end - base == 64 ? ~uint64_t{0} : (uint64_t{1} << (end - base)) - 1;
+    foreign |= all_colours != coloured;
+    masks->known[w] = ~unknown & in_line;
+    masks->coloured[w] = coloured;
   }
   return !foreign;
 }
 
-int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
-  const bool placed =
-      masks.length <= 64
-          ? place(View<false, true>{masks.filled, masks.blank, masks.known, masks.length, line.clues, line.clue_count},
-                  false, gaps)
-          : place(View<false, false>{masks.filled, masks.blank, masks.known, masks.length, line.clues, line.clue_count},
-                  false, gaps);
+}  // namespace
+
+bool line_masks(const LineRecord& line, const int8_t* cells, int length, LineMasks* masks) {
+  masks->length = length;
+  if (line.one_color != 0) {
+    masks->colours[0] = line.one_color;
+    masks->colour_count = 1;
+    return gather_masks<1>(cells, length, masks);
+  }
+  int colour_count = 0;
+  uint64_t seen = 0;  // colour codes are below 64
+  for (int k = 0; k < line.clue_count; ++k) {
+    const int8_t color = line.clues[k].color;
+    if ((seen >> color & 1) != 0) continue;
+    seen |= uint64_t{1} << color;
+    masks->colours[colour_count++] = color;
+  }
+  masks->colour_count = colour_count;
+  return gather_masks<0>(cells, length, masks);
+}
+
+namespace {
+
+// The leftmost arrangement on the masks as they are (forward) or mirrored
+// (backward), for one colour or several.
+template <bool backward, int words>
+bool place_on(const LineRecord& line, const uint64_t* known, const uint64_t* coloured,
+              const uint64_t (*must)[LINE_MASK_WORDS], int length, int16_t* gaps) {
+  const int n = line.clue_count;
+  const Clue* first = backward ? line.clues + (n > 0 ? n - 1 : 0) : line.clues;
+  if (line.one_color != 0) {
+    return place(View<backward, words, true>{known, coloured, must, must[line.one_color], length, first, n}, backward,
+                 gaps);
+  }
+  return place(View<backward, words, false>{known, coloured, must, nullptr, length, first, n}, backward, gaps);
+}
+
+template <bool backward>
+int place_any(const LineRecord& line, const uint64_t* known, const uint64_t* coloured,
+              const uint64_t (*must)[LINE_MASK_WORDS], int length, int16_t* gaps) {
+  bool placed;
+  if (length <= 64) {
+    placed = place_on<backward, 1>(line, known, coloured, must, length, gaps);
+  } else if (length <= 128) {
+    placed = place_on<backward, 2>(line, known, coloured, must, length, gaps);
+  } else {
+    placed = place_on<backward, 0>(line, known, coloured, must, length, gaps);
+  }
   return placed ? 0 : -1;
 }
 
+}  // namespace
+
+int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
+  return place_any<false>(line, masks.known, masks.coloured, masks.must, masks.length, gaps);
+}
+
 int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
-  uint64_t filled[LINE_MASK_WORDS];
-  uint64_t blank[LINE_MASK_WORDS];
   uint64_t known[LINE_MASK_WORDS];
-  const Clue* last = line.clues + (line.clue_count > 0 ? line.clue_count - 1 : 0);
-  if (masks.length <= 64) {
-    const int pad = 64 - masks.length;
-    filled[0] = reverse_bits(masks.filled[0]) >> pad;
-    blank[0] = reverse_bits(masks.blank[0]) >> pad;
-    known[0] = filled[0] | blank[0];
-    return place(View<true, true>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps) ? 0 : -1;
+  uint64_t coloured[LINE_MASK_WORDS] = {};
+  uint64_t must[CELL_CODES][LINE_MASK_WORDS];
+  const int words = (masks.length + 63) / 64;
+  reverse_mask(masks.known, masks.length, known);
+  for (int i = 0; i < masks.colour_count; ++i) {
+    const int8_t color = masks.colours[i];
+    reverse_mask(masks.must[color], masks.length, must[color]);
+    for (int w = 0; w < words; ++w) coloured[w] |= must[color][w];
   }
-  reverse_mask(masks.filled, masks.length, filled);
-  reverse_mask(masks.blank, masks.length, blank);
-  for (int w = 0; w < (masks.length + 63) / 64; ++w) known[w] = filled[w] | blank[w];
-  return place(View<true, false>{filled, blank, known, masks.length, last, line.clue_count}, true, gaps) ? 0 : -1;
+  return place_any<true>(line, known, coloured, must, masks.length, gaps);
 }
