@@ -571,9 +571,11 @@ bool read_far_entry(const FarLog& far, size_t ring, uint64_t log_position, int p
   const auto* entry = reinterpret_cast<const uint64_t*>(far.ring_base + offset);
   const uint64_t identity = load_acquire(entry[0]);
   if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) return false;
-  for (int i = 0; i < words; ++i) {
-    if (load_acquire(entry[1 + i]) != cell_word(cells, length, i)) return false;
-  }
+  // Every key word is compared; one test at the end.
+  uint64_t differ = 0;
+  for (int i = 0; i + 1 < words; ++i) differ |= load_acquire(entry[1 + i]) ^ load_word(cells + 8 * i);
+  differ |= load_acquire(entry[words]) ^ cell_word(cells, length, words - 1);
+  if (differ != 0) return false;
   const int set_count = static_cast<int>(identity >> 48);
   if (set_count > length || offset + far_entry_words(words, set_count) * 8 > ring) return false;
   const uint64_t* list = entry + 1 + words;
