@@ -72,43 +72,12 @@ template <int words, typename Word>
   }
 }
 
-uint64_t reverse_bits(uint64_t x) {
-  x = __builtin_bswap64(x);
-  x = (x >> 4 & 0x0F0F0F0F0F0F0F0Full) | (x & 0x0F0F0F0F0F0F0F0Full) << 4;
-  x = (x >> 2 & 0x3333333333333333ull) | (x & 0x3333333333333333ull) << 2;
-  return (x >> 1 & 0x5555555555555555ull) | (x & 0x5555555555555555ull) << 1;
-}
-
-// out bit q = in bit length - 1 - q, for a mask of `length` bits (the words
-// that hold them).
-void reverse_mask(const uint64_t* in, int length, uint64_t* out) {
-  const int words = (length + 63) / 64;
-  if (words == 1) {
-    out[0] = reverse_bits(in[0]) >> (64 - length);
-    return;
-  }
-  if (words == 2) {
-    const uint64_t low = reverse_bits(in[1]);
-    const uint64_t high = reverse_bits(in[0]);
-    const int shift = 128 - length;  // 0 to 63
-    out[0] = shift == 0 ? low : low >> shift | high << (64 - shift);
-    out[1] = high >> shift;
-    return;
-  }
-  const int pad = 64 * words - length;
-  uint64_t reversed[LINE_MASK_WORDS + 1];
-  for (int j = 0; j < words; ++j) reversed[j] = reverse_bits(in[words - 1 - j]);
-  reversed[words] = 0;
-  for (int j = 0; j < words; ++j) {
-    out[j] = pad == 0 ? reversed[j] : reversed[j] >> pad | reversed[j + 1] << (64 - pad);
-  }
-}
-
 // The line's masks with its clues in the order they are met: from the
-// line's start, or on the mirrored masks from its end. The rightmost
-// arrangement is the leftmost one of the line seen from its end, so one
-// placement serves both. With `one_colour` every clue has the colour whose
-// cells are `own`.
+// line's start, or from its end, where view position q is line position
+// L - 1 - q. The rightmost arrangement is the leftmost one of the line seen
+// from its end, so one placement serves both; the backward view asks its
+// range questions mirrored on the line's own masks. With `one_colour` every
+// clue has the colour whose cells are `own`.
 template <bool backward, int words, bool single>
 struct View {
   static constexpr bool one_colour = single;
@@ -131,25 +100,27 @@ struct View {
   }
   const uint64_t* cells_of(int k) const { return one_colour ? own : must[clue(k).color]; }
 
-  int first_known(int from, int to) const { return first_in(known, from, to); }
+  int first_known(int from, int to) const {
+    return first_of([this](int w) { return known[w]; }, from, to);
+  }
   // Whether a cell in [from, to), at most the one blank between two clues,
   // is coloured. Never with one colour: the cell after a clue of the colour
   // never holds it once the clue is placed.
-  bool coloured_between(int from, int to) const {
-    return !one_colour && from < to && (coloured[from >> 6] >> (from & 63) & 1) != 0;
+  bool coloured_between(int from, int to) const { return !one_colour && from < to && bit(coloured, from); }
+  int first_coloured(int from, int to) const {
+    return first_of([this](int w) { return coloured[w]; }, from, to);
   }
-  int first_coloured(int from, int to) const { return first_in(coloured, from, to); }
   // The last cell in [from, to) that cannot hold clue k's colour: a blank or
   // another colour.
   int last_foreign(int k, int from, int to) const {
     const uint64_t* mine = cells_of(k);
-    return last_set<words>([this, mine](int w) { return known[w] ^ mine[w]; }, from, to);
+    return last_of([this, mine](int w) { return known[w] ^ mine[w]; }, from, to);
   }
-  bool holds(int k, int q) const { return (cells_of(k)[q >> 6] >> (q & 63) & 1) != 0; }
+  bool holds(int k, int q) const { return bit(cells_of(k), q); }
   // The first cell in [from, to) that does not hold clue k's colour.
   int first_not_held(int k, int from, int to) const {
     const uint64_t* mine = cells_of(k);
-    return first_set<words>([mine](int w) { return ~mine[w]; }, from, to);
+    return first_of([mine](int w) { return ~mine[w]; }, from, to);
   }
   // The clue that must cover the coloured cell q, which no clue from k on
   // can reach: the last one before k of q's colour; -1 if there is none.
@@ -162,8 +133,26 @@ struct View {
   }
 
  private:
-  int first_in(const uint64_t* mask, int from, int to) const {
-    return first_set<words>([mask](int w) { return mask[w]; }, from, to);
+  bool bit(const uint64_t* mask, int q) const {
+    const int p = backward ? line_length - 1 - q : q;
+    return (mask[p >> 6] >> (p & 63) & 1) != 0;
+  }
+  // The first set bit in view positions [from, to), or to: on the line, the
+  // last one in [L - to, L - from).
+  template <typename Word>
+  int first_of(Word word, int from, int to) const {
+    if (!backward) return first_set<words>(word, from, to);
+    if (from >= to) return to;
+    const int p = last_set<words>(word, line_length - to, line_length - from);
+    return p < line_length - to ? to : line_length - 1 - p;
+  }
+  // The last set bit in view positions [from, to), or from - 1.
+  template <typename Word>
+  int last_of(Word word, int from, int to) const {
+    if (!backward) return last_set<words>(word, from, to);
+    if (from >= to) return from - 1;
+    const int p = first_set<words>(word, line_length - to, line_length - from);
+    return p >= line_length - from ? from - 1 : line_length - 1 - p;
   }
 };
 
@@ -424,15 +413,5 @@ int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t*
 }
 
 int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
-  uint64_t known[LINE_MASK_WORDS];
-  uint64_t coloured[LINE_MASK_WORDS] = {};
-  uint64_t must[CELL_CODES][LINE_MASK_WORDS];
-  const int words = (masks.length + 63) / 64;
-  reverse_mask(masks.known, masks.length, known);
-  for (int i = 0; i < masks.colour_count; ++i) {
-    const int8_t color = masks.colours[i];
-    reverse_mask(masks.must[color], masks.length, must[color]);
-    for (int w = 0; w < words; ++w) coloured[w] |= must[color][w];
-  }
-  return place_any<true>(line, known, coloured, must, masks.length, gaps);
+  return place_any<true>(line, masks.known, masks.coloured, masks.must, masks.length, gaps);
 }
