@@ -290,8 +290,9 @@ struct IsColour {
 };
 
 // One word of each mask, from the cells in [base, end) (at most 64): each
-// 16 or, where 16 are not left, 8 cells are loaded once and put through
-// every test (the multiplication gathers the eight top bits of a word into
+// 16 cells (the last ones of a line of 16 or more taken with cells before
+// them, lines of fewer 8 at a time) are loaded once and put through every
+// test (the multiplication gathers the eight top bits of a word into
 // one byte). With `fixed` 1 the line has one colour, `count` is 1 and the
 // colour's bits stay in a register.
 template <int fixed>
@@ -314,6 +315,20 @@ template <int fixed>
     unknown_bits |= bits(IsUnknown{}.sse(v));
     coloured_bits |= bits(IsColoured{}.sse(v));
     for (int i = 0; i < count; ++i) mine[i] |= bits(IsColour{colours[i]}.sse(v));
+  }
+  if (p < end && end >= 16) {
+    // The last cells, fewer than 16: the 16 cells that end with them, the
+    // bits of the cells before p dropped.
+    __m128i v;
+    std::memcpy(&v, cells + end - 16, 16);
+    const int drop = 16 - (end - p);
+    auto bits = [&](__m128i flags) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flags)) >> drop) << (p - base);
+    };
+    unknown_bits |= bits(IsUnknown{}.sse(v));
+    coloured_bits |= bits(IsColoured{}.sse(v));
+    for (int i = 0; i < count; ++i) mine[i] |= bits(IsColour{colours[i]}.sse(v));
+    p = end;
   }
 #endif
   for (; p < end; p += 8) {
