@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -60,6 +61,7 @@ constexpr int SHOWN_SOLUTIONS = 1000;
 
 // The outcome for one input.
 struct Checked {
+  std::string name;  // the input, or INPUT#N for the Nth puzzle of a set
   bool error = false;
   Puzzle puzzle;        // kept for --solutions
   SolveResult result;
@@ -227,21 +229,34 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
 // tables in globals: one input is read at a time.
 std::mutex reading;
 
-Checked check_one(const std::string& path, const ReadOptions& options, const SolveLimits& limits,
-                  const AssessOptions& assess_options, std::atomic<double>* progress) {
-  Checked checked;
-  Messages messages;
-  messages.input_name = path;
+// The puzzles of one input: several for an XML set, else one, which may hold
+// the input's error.
+std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions& options) {
+  std::vector<LoadedPuzzle> loaded;
   // An input too big for the memory left is that input's error, not the end
   // of the whole run (an exception would end every thread).
+  try {
+    std::lock_guard<std::mutex> lock(reading);
+    load_every_puzzle(path, options, loaded);
+  } catch (const std::bad_alloc&) {
+    std::vector<LoadedPuzzle>().swap(loaded);
+    loaded.emplace_back();
+    loaded[0].messages.input_name = path;
+    error(loaded[0].messages, 0, "out of memory while reading");
+  }
+  return loaded;
+}
+
+Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const AssessOptions& assess_options,
+                     std::atomic<double>* progress) {
+  Checked checked;
+  Messages& messages = loaded.messages;
+  checked.name = messages.input_name;
+  checked.error = !loaded.ok;
   const char* stage = "reading";
   try {
     SolverPuzzle solver_puzzle;
-    {
-      std::lock_guard<std::mutex> lock(reading);
-      checked.error = load_puzzle(path, options, checked.puzzle, messages) < 0;
-    }
-    if (!checked.error) checked.error = to_solver_puzzle(checked.puzzle, solver_puzzle, messages) < 0;
+    if (!checked.error) checked.error = to_solver_puzzle(loaded.puzzle, solver_puzzle, messages) < 0;
     if (!checked.error) {
       stage = "solving";
       SolveLimits own = limits;
@@ -258,8 +273,10 @@ Checked check_one(const std::string& path, const ReadOptions& options, const Sol
       stage = "rating";
       checked.assessment = assess(solver_puzzle, checked.result, assess_options);
     }
+    checked.puzzle = std::move(loaded.puzzle);
   } catch (const std::bad_alloc&) {
     checked = Checked{};
+    checked.name = messages.input_name;
     checked.error = true;
     error(messages, 0, std::string("out of memory while ") + stage);
   }
@@ -323,29 +340,80 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
     return EXIT_REFUSED;
   }
 
+  // Without --index every puzzle of a set is checked, each on its own line.
+  if (!parsed.has("index")) options.index = 0;
+
+  // An input is read by one worker; the puzzles of a set after its first
+  // wait in `tasks` for any worker. An input is printed once all its
+  // puzzles are checked, in input order.
+  struct Input {
+    std::vector<Checked> results;  // one per puzzle
+    std::vector<std::atomic<double>*> counted;  // per puzzle, the solutions counted so far
+    size_t count = 0;              // puzzles, once read (0 before)
+    size_t finished = 0;           // puzzles checked
+  };
+  struct Task {
+    size_t input;
+    size_t puzzle;
+    LoadedPuzzle loaded;
+  };
+  std::deque<std::atomic<double>> counters;  // a deque: growing it moves none
   const size_t total = inputs.size();
-  std::vector<Checked> checked(total);
-  std::vector<uint8_t> done(total, 0);
+  std::vector<Input> slots(total);
+  std::deque<Task> tasks;
   std::mutex lock;
-  std::condition_variable finished;
-  size_t done_count = 0;
-  std::atomic<size_t> next{0};
-  // Per input, the solutions counted so far, for the progress line.
-  std::vector<std::atomic<double>> counted(total);
+  std::condition_variable finished;  // a puzzle is checked
+  std::condition_variable waiting;   // a task is queued, or an input is read
+  size_t next = 0;          // the next input to read
+  size_t being_read = 0;    // inputs a worker is reading
+  size_t done_count = 0;    // puzzles checked
+  size_t known_count = total;  // puzzles, counting an unread input as one
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < total;) {
-      Checked one = check_one(inputs[i], options, limits, assess_options, &counted[i]);
-      std::lock_guard<std::mutex> guard(lock);
-      checked[i] = std::move(one);
-      done[i] = 1;
+    std::unique_lock<std::mutex> guard(lock);
+    auto store = [&](size_t input, size_t puzzle, Checked one) {
+      slots[input].results[puzzle] = std::move(one);
+      ++slots[input].finished;
       ++done_count;
       finished.notify_one();
+    };
+    for (;;) {
+      if (!tasks.empty()) {
+        Task task = std::move(tasks.front());
+        tasks.pop_front();
+        std::atomic<double>* counted = slots[task.input].counted[task.puzzle];
+        guard.unlock();
+        Checked one = check_loaded(task.loaded, limits, assess_options, counted);
+        guard.lock();
+        store(task.input, task.puzzle, std::move(one));
+      } else if (next < total) {
+        const size_t i = next++;
+        ++being_read;
+        guard.unlock();
+        std::vector<LoadedPuzzle> loaded = read_input(inputs[i], options);
+        guard.lock();
+        --being_read;
+        slots[i].count = loaded.size();
+        slots[i].results.resize(loaded.size());
+        for (size_t k = 0; k < loaded.size(); ++k) slots[i].counted.push_back(&counters.emplace_back(0.0));
+        std::atomic<double>* counted = slots[i].counted[0];
+        known_count += loaded.size() - 1;
+        for (size_t k = 1; k < loaded.size(); ++k) tasks.push_back(Task{i, k, std::move(loaded[k])});
+        waiting.notify_all();
+        guard.unlock();
+        Checked one = check_loaded(loaded[0], limits, assess_options, counted);
+        guard.lock();
+        store(i, 0, std::move(one));
+      } else if (being_read == 0) {
+        break;  // nothing queued, and nothing more to come
+      } else {
+        waiting.wait(guard);
+      }
     }
   };
   // A progress line on a terminal for several inputs, or for one whose
   // solutions are counted beyond the first two.
   const bool progress = (total > 1 || max != 2) && isatty(STDERR_FILENO);
-  const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), total);
+  const size_t threads = static_cast<size_t>(jobs);
   std::vector<std::thread> pool;
   // A single input needs no thread of its own, unless it shows progress;
   // with no thread at all (the system gave none) this thread checks every
@@ -357,20 +425,23 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   size_t printed = 0;
   {
     std::unique_lock<std::mutex> guard(lock);
+    auto complete = [&](size_t i) { return slots[i].count > 0 && slots[i].finished == slots[i].count; };
     while (printed < total) {
       // Wake for the next result in order, or after a while for the progress line.
-      finished.wait_for(guard, std::chrono::milliseconds(200), [&] { return done[printed] != 0; });
+      finished.wait_for(guard, std::chrono::milliseconds(200), [&] { return complete(printed); });
       std::string out;
-      for (; printed < total && done[printed]; ++printed) {
-        const Checked& c = checked[printed];
-        out += report_line(inputs[printed], c, json, show_solutions);
-        messages.text += c.messages;
-        if (c.error) {
-          status = EXIT_REFUSED;
-        } else if (c.result.verdict != Verdict::line && c.result.verdict != Verdict::unique && status == EXIT_DONE) {
-          status = EXIT_UNFINISHED;
+      for (; printed < total && complete(printed); ++printed) {
+        for (const Checked& c : slots[printed].results) {
+          out += report_line(c.name, c, json, show_solutions);
+          messages.text += c.messages;
+          if (c.error) {
+            status = EXIT_REFUSED;
+          } else if (c.result.verdict != Verdict::line && c.result.verdict != Verdict::unique &&
+                     status == EXIT_DONE) {
+            status = EXIT_UNFINISHED;
+          }
         }
-        checked[printed] = Checked{};  // the grids are no longer needed
+        slots[printed] = Input{};  // the grids are no longer needed
       }
       // A worker reading a kerol file has standard error redirected for the
       // time being; the progress line waits until it is back.
@@ -383,14 +454,23 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
       std::fflush(stdout);
       if (progress && printed < total) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::string line = "checked " + std::to_string(done_count) + "/" + std::to_string(total) + ", " +
+        std::string line = "checked " + std::to_string(done_count) + "/" + std::to_string(known_count) + ", " +
                            seconds_text(elapsed) + " s";
         if (done_count > 0) {
-          const double left = elapsed / static_cast<double>(done_count) * static_cast<double>(total - done_count);
+          const double left =
+              elapsed / static_cast<double>(done_count) * static_cast<double>(known_count - done_count);
           line += ", about " + seconds_text(left) + " s left";
         }
-        const double so_far = counted[printed].load(std::memory_order_relaxed);
-        if (so_far > 0) line += ", " + printable(inputs[printed]) + ": " + count_text(so_far) + " solutions so far";
+        // The count of the first puzzle still being checked of the input
+        // printed next.
+        const Input& waiting_for = slots[printed];
+        for (size_t k = 0; k < waiting_for.counted.size(); ++k) {
+          const double so_far = waiting_for.counted[k]->load(std::memory_order_relaxed);
+          if (waiting_for.results[k].name.empty() && so_far > 0) {
+            line += ", " + printable(inputs[printed]) + ": " + count_text(so_far) + " solutions so far";
+            break;
+          }
+        }
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
       }

@@ -55,7 +55,7 @@ const std::vector<Verb> verb_table = {
      "leaves cells open, or no second solution was ruled out in time; or nothing is drawn: the clues "
      "contradict each other, or no solution was found in time\n"
      "2\ta bad command line or input; nothing is written\n"},
-    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] [--open] INPUT...",
+    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] [--open] [--from FORMAT] [--index N] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
      "prints one line per INPUT, in order:\n"
      "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
@@ -71,7 +71,8 @@ const std::vector<Verb> verb_table = {
      "\tfor one solution the detail gives the difficulty (line, probe-1, probe-2, search) and the steps "
      "of each kind\n"
      "--from FORMAT\tas for convert\n"
-     "--index N\tas for convert\n",
+     "--index N\tcheck only the Nth puzzle of an XML puzzle set (default: every puzzle, each on a line "
+     "of its own as INPUT#N)\n",
      run_check,
      "0\tevery input is line or unique\n"
      "1\tsome input is multiple, none or timeout, and none is an error\n"

@@ -37,7 +37,10 @@ pugi::xml_node child(const pugi::xml_node& node, const char* name) {
 
 class XmlReader {
  public:
-  XmlReader(const std::string& text, Messages& messages) : text_(text), messages_(messages) {}
+  XmlReader(const std::string& text, Messages& messages) : text_(text), messages_(&messages) {}
+
+  // Where the messages of what is read next go.
+  void redirect(Messages& messages) { messages_ = &messages; }
 
   int line_of(const pugi::xml_node& node) const {
     const ptrdiff_t offset = node.offset_debug();
@@ -45,7 +48,7 @@ class XmlReader {
     return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(text_.size())), '\n'));
   }
 
-  int fail(const pugi::xml_node& node, const std::string& what) { return error(messages_, line_of(node), what); }
+  int fail(const pugi::xml_node& node, const std::string& what) { return error(*messages_, line_of(node), what); }
 
   // Palette index of the colour `name`, adding the predefined white and
   // black on first use.
@@ -139,35 +142,47 @@ class XmlReader {
     return width > 0 && height > 0;
   }
 
-  int read(int index, Puzzle& puzzle) {
+  // Parses the document and lists its puzzles; -1 after a message when it
+  // is no puzzle set or holds none.
+  int parse(std::vector<pugi::xml_node>& puzzles) {
     // Named entities beyond XML's own five are only defined by the DTD.
     text_ = decode_entities(text_, true);
     const std::string& prepared = text_;
-    pugi::xml_document document;
     const pugi::xml_parse_result parsed =
-        document.load_buffer(prepared.data(), prepared.size(), pugi::parse_default, pugi::encoding_auto);
+        document_.load_buffer(prepared.data(), prepared.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
       const int line = 1 + static_cast<int>(std::count(prepared.begin(),
                                                        prepared.begin() + std::min<ptrdiff_t>(parsed.offset, static_cast<ptrdiff_t>(prepared.size())),
                                                        '\n'));
-      return error(messages_, line, std::string("not well-formed XML: ") + parsed.description());
+      return error(*messages_, line, std::string("not well-formed XML: ") + parsed.description());
     }
-    pugi::xml_node set = document.document_element();
-    if (!is_named(set, "puzzleset")) return fail(set, "the root element is <" + std::string(set.name()) + ">, not <puzzleset>");
-    std::vector<pugi::xml_node> puzzles;
-    for (pugi::xml_node node : set.children()) {
+    set_ = document_.document_element();
+    if (!is_named(set_, "puzzleset")) return fail(set_, "the root element is <" + std::string(set_.name()) + ">, not <puzzleset>");
+    for (pugi::xml_node node : set_.children()) {
       if (is_named(node, "puzzle")) puzzles.push_back(node);
     }
-    if (puzzles.empty()) return fail(set, "the <puzzleset> holds no <puzzle>");
+    if (puzzles.empty()) return fail(set_, "the <puzzleset> holds no <puzzle>");
+    return 0;
+  }
+
+  int read(int index, Puzzle& puzzle) {
+    std::vector<pugi::xml_node> puzzles;
+    if (parse(puzzles) < 0) return -1;
     if (index > static_cast<int>(puzzles.size())) {
-      return error(messages_, 0, "the set holds " + std::to_string(puzzles.size()) + " puzzle" +
+      return error(*messages_, 0, "the set holds " + std::to_string(puzzles.size()) + " puzzle" +
                                      (puzzles.size() == 1 ? "" : "s") + "; there is no puzzle " + std::to_string(index));
     }
     if (puzzles.size() > 1) {
-      note(messages_, "the set holds " + std::to_string(puzzles.size()) + " puzzles; this is puzzle " +
+      note(*messages_, "the set holds " + std::to_string(puzzles.size()) + " puzzles; this is puzzle " +
                           std::to_string(index) + " (--index chooses another)");
     }
-    const pugi::xml_node node = puzzles[static_cast<size_t>(index - 1)];
+    return read_node(puzzles[static_cast<size_t>(index - 1)], puzzle);
+  }
+
+  // One <puzzle> of the parsed set.
+  int read_node(const pugi::xml_node& node, Puzzle& puzzle) {
+    known_colours_.clear();  // indices into this puzzle's palette
+    const pugi::xml_node set = set_;
     const std::string type = attribute(node, "type") ? attribute(node, "type").value() : "grid";
     if (!equal_ignoring_case(type, "grid")) {
       return fail(node, "a puzzle of type '" + excerpt(type) + "'; only type=\"grid\" puzzles are supported");
@@ -272,25 +287,27 @@ class XmlReader {
           derive_clues(puzzle);
           have_rows = have_columns = true;
         } else if (width != static_cast<int>(puzzle.columns.size()) || height != static_cast<int>(puzzle.rows.size())) {
-          warning(messages_, line_of(chosen), "the solution image is " + std::to_string(width) + " x " +
+          warning(*messages_, line_of(chosen), "the solution image is " + std::to_string(width) + " x " +
                                                    std::to_string(height) + " cells; it is ignored");
           puzzle.solution.clear();
         }
       } else {
-        warning(messages_, line_of(chosen), "the solution image is partial or uses an undeclared char; it is ignored");
+        warning(*messages_, line_of(chosen), "the solution image is partial or uses an undeclared char; it is ignored");
       }
     }
     if (!have_rows) return fail(node, "the puzzle has no <clues type=\"rows\">");
     if (!have_columns) return fail(node, "the puzzle has no <clues type=\"columns\">");
     puzzle.height = static_cast<int>(puzzle.rows.size());
     puzzle.width = static_cast<int>(puzzle.columns.size());
-    drop_inconsistent_solution(puzzle, messages_, "the solution image");
-    return check_puzzle(puzzle, messages_);
+    drop_inconsistent_solution(puzzle, *messages_, "the solution image");
+    return check_puzzle(puzzle, *messages_);
   }
 
  private:
   std::string text_;
-  Messages& messages_;
+  Messages* messages_;
+  pugi::xml_document document_;
+  pugi::xml_node set_;
   std::unordered_map<std::string, int> known_colours_;  // colour name -> palette index
 };
 
@@ -306,6 +323,20 @@ int read_xml(const std::string& bytes, int index, Puzzle& puzzle, Messages& mess
   puzzle = Puzzle{};
   XmlReader reader(bytes, messages);
   return reader.read(index, puzzle);
+}
+
+void read_xml_set(const std::string& bytes, std::vector<LoadedPuzzle>& out, Messages& messages) {
+  out.clear();
+  XmlReader reader(bytes, messages);
+  std::vector<pugi::xml_node> nodes;
+  if (reader.parse(nodes) < 0) return;
+  out.resize(nodes.size());
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    LoadedPuzzle& one = out[k];
+    one.messages.input_name = nodes.size() == 1 ? messages.input_name : messages.input_name + "#" + std::to_string(k + 1);
+    reader.redirect(one.messages);
+    one.ok = reader.read_node(nodes[k], one.puzzle) == 0;
+  }
 }
 
 int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {

@@ -43,26 +43,40 @@ Format format_by_extension(const std::string& path) {
   return Format::unknown;
 }
 
-int read_puzzle_bytes(const std::string& path, const std::string& bytes, const ReadOptions& options, Puzzle& puzzle,
-                      Messages& messages) {
+namespace {
+
+// The format `options` name, else the one detected, with a note when it is
+// not the one the name says; Format::unknown after a message when the
+// content is binary or in no format.
+Format choose_format(const std::string& path, const std::string& bytes, const ReadOptions& options, Messages& messages) {
   // Every format is text: a NUL byte means a binary file or text in UTF-16,
   // which a reader would only misread.
   if (const size_t nul = bytes.find('\0'); nul != std::string::npos) {
     const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-    return error(messages, line, "a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)");
+    error(messages, line, "a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)");
+    return Format::unknown;
   }
-  const Format format = options.from != Format::unknown ? options.from : detect_format(path, bytes);
+  if (options.from != Format::unknown) return options.from;
+  const Format format = detect_format(path, bytes);
   if (format == Format::unknown) {
-    return error(messages, 0, "not a puzzle in any format kerolkit reads; --from FORMAT reads it as kerol, xml, non, "
-                              "g or mk");
+    error(messages, 0, "not a puzzle in any format kerolkit reads; --from FORMAT reads it as kerol, xml, non, g or mk");
+    return format;
   }
   const Format named = format_by_extension(path);
-  if (options.from == Format::unknown && named != Format::unknown && named != format) {
+  if (named != Format::unknown && named != format) {
     note(messages, std::string("read as ") + format_name(format) + " by its content, not as " + format_name(named) +
                        " as its name says (--from chooses)");
   }
+  return format;
+}
+
+}  // namespace
+
+int read_puzzle_bytes(const std::string& path, const std::string& bytes, const ReadOptions& options, Puzzle& puzzle,
+                      Messages& messages) {
+  const Format format = choose_format(path, bytes, options, messages);
   switch (format) {
-    case Format::xml: return read_xml(bytes, options.index, puzzle, messages);
+    case Format::xml: return read_xml(bytes, std::max(options.index, 1), puzzle, messages);
     case Format::non: return read_non(bytes, puzzle, messages);
     case Format::g: return read_g(bytes, puzzle, messages);
     case Format::mk: return read_mk(bytes, puzzle, messages);
@@ -76,6 +90,33 @@ int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puz
   std::string bytes;
   if (read_file(path, bytes, messages, Content::text) < 0) return -1;
   return read_puzzle_bytes(path, bytes, options, puzzle, messages);
+}
+
+void load_every_puzzle(const std::string& path, const ReadOptions& options, std::vector<LoadedPuzzle>& out) {
+  out.clear();
+  Messages messages;
+  messages.input_name = path;
+  std::string bytes;
+  if (read_file(path, bytes, messages) == 0) {
+    const Format format = choose_format(path, bytes, options, messages);
+    if (format == Format::xml && options.index == 0) {
+      read_xml_set(bytes, out, messages);
+      // What was said of the whole file goes with its first puzzle.
+      if (!out.empty()) out[0].messages.text.insert(0, messages.text);
+    } else if (format != Format::unknown) {
+      out.emplace_back();
+      out[0].messages.input_name = path;
+      ReadOptions one = options;
+      one.from = format;
+      one.index = std::max(options.index, 1);
+      out[0].ok = read_puzzle_bytes(path, bytes, one, out[0].puzzle, out[0].messages) == 0;
+      out[0].messages.text.insert(0, messages.text);
+    }
+  }
+  if (out.empty()) {
+    out.emplace_back();
+    out[0].messages = std::move(messages);
+  }
 }
 
 }  // namespace kit

@@ -27,7 +27,8 @@ Format detect_format(const std::string& path, const std::string& bytes);
 
 struct ReadOptions {
   Format from = Format::unknown;  // unknown: detect
-  int index = 1;                  // which puzzle of an XML puzzle set, from 1
+  int index = 1;                  // which puzzle of an XML puzzle set, from 1 (0: every one, for
+                                  // load_every_puzzle)
 };
 
 // Each reader parses a whole file's bytes into `puzzle` (emptied first) and
@@ -39,11 +40,28 @@ int read_non(const std::string& bytes, Puzzle& puzzle, Messages& messages);
 int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages);
 int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages);
 
+// One puzzle of a file, with what reading it reported.
+struct LoadedPuzzle {
+  Puzzle puzzle;
+  Messages messages;  // named FILE, or FILE#N for the Nth puzzle of a set
+  bool ok = false;    // read without error
+};
+
+// Every puzzle of an XML set, each read on its own (a fault in one leaves the
+// others), named FILE#N when the set holds more than one. `out` is left
+// empty after a message into `messages` (named FILE) when the file is no
+// puzzle set at all.
+void read_xml_set(const std::string& bytes, std::vector<LoadedPuzzle>& out, Messages& messages);
+
 // Reads with the format `options` name or the detected one.
 int read_puzzle_bytes(const std::string& path, const std::string& bytes, const ReadOptions& options, Puzzle& puzzle,
                       Messages& messages);
 // Reads the file `path` ("-": standard input); messages name it.
 int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puzzle, Messages& messages);
+// Reads every puzzle of the file `path`: with options.index 0, each puzzle of
+// an XML set; else the one load_puzzle reads. A file that cannot be read
+// gives one entry that holds the error.
+void load_every_puzzle(const std::string& path, const ReadOptions& options, std::vector<LoadedPuzzle>& out);
 
 // Each writer turns `puzzle` into the bytes of a file in `out`; a puzzle the
 // format cannot hold is refused with a message saying what and where, and

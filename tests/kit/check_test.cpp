@@ -202,6 +202,46 @@ TEST(KitCheck, JsonErrorsCarryTheirMessage) {
   std::filesystem::remove_all(dir);
 }
 
+// Path and verdict of every line of a check report.
+std::string paths_and_verdicts(const std::string& report) {
+  std::string seen;
+  size_t start = 0;
+  for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = report.substr(start, end - start);
+    const size_t second_tab = line.find('\t', line.find('\t') + 1);
+    seen += line.substr(0, second_tab) + "\n";
+  }
+  return seen;
+}
+
+// A puzzle set: every puzzle is checked on a line of its own, FILE#N, also
+// when one of them is faulty; --index checks one.
+TEST(KitCheck, EveryPuzzleOfASet) {
+  const std::string dir = kit_test::scratch_dir();
+  auto puzzle = [](const char* rows, const char* columns) {
+    return std::string("<puzzle><clues type=\"rows\">") + rows + "</clues><clues type=\"columns\">" + columns +
+           "</clues></puzzle>\n";
+  };
+  const std::string one = "<line><count>1</count></line>";
+  const std::string set = dir + "/set.xml";
+  kit_test::write_text(set, "<puzzleset>\n" + puzzle(one.c_str(), one.c_str()) +
+                                puzzle((one + one).c_str(), (one + one).c_str()) +
+                                "<puzzle><clues type=\"rows\"><line><count color=\"red\">1</count></line></clues>"
+                                "</puzzle>\n" +
+                                puzzle((one + "<line/>").c_str(), (one + "<line/>").c_str()) + "</puzzleset>\n");
+  const std::string single = dir + "/single.txt";
+  kit_test::write_text(single, "1\n:\n1\n");
+  kit_test::RunResult run = run_kerolkit({"check", "-j", "3", single, set, single});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(paths_and_verdicts(run.out), single + "\tline\n" + set + "#1\tline\n" + set + "#2\tmultiple\n" + set +
+                                             "#3\terror\n" + set + "#4\tline\n" + single + "\tline\n");
+  EXPECT_EQ(run.err, "kerolkit: " + set + "#3:4: <count> of the undeclared colour 'red'\n");
+  run = run_kerolkit({"check", "--index", "2", set});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(paths_and_verdicts(run.out), set + "\tmultiple\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   const std::string dir = kit_test::scratch_dir();
   std::vector<std::string> args = {"check", "-j", "4"};
@@ -219,14 +259,7 @@ TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("missing.txt"), std::string::npos);
   // Path and verdict of every line, in input order.
-  std::string seen;
-  size_t start = 0;
-  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string line = run.out.substr(start, end - start);
-    const size_t second_tab = line.find('\t', line.find('\t') + 1);
-    seen += line.substr(0, second_tab) + "\n";
-  }
-  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(paths_and_verdicts(run.out), expected);
 }
 
 TEST(KitCheck, RefusedOptions) {
