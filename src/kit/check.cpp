@@ -303,7 +303,7 @@ size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::f
 int run_check(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
                                        {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
-                                       {"index", 0, true},  {"open", 0, false}};
+                                       {"index", 0, true},  {"open", 0, false},      {"recursive", 'r', false}};
   ParsedArgs parsed;
   if (parse_args("check", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -334,11 +334,12 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   assess_options.open = parsed.has("open");
   assess_options.timeout_seconds = limits.timeout_seconds;
   assess_options.cancel = limits.cancel;
-  const std::vector<std::string>& inputs = parsed.operands;
-  if (inputs.empty()) {
+  if (parsed.operands.empty()) {
     program_message(messages, "check: no INPUT given; 'kerolkit help check' shows the usage");
     return EXIT_REFUSED;
   }
+  std::vector<std::string> inputs;
+  if (expand_inputs(parsed.operands, parsed.has("recursive"), inputs, messages) < 0) return EXIT_REFUSED;
 
   // Without --index every puzzle of a set is checked, each on its own line.
   if (!parsed.has("index")) options.index = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,13 @@ int to_solver_puzzle(const Puzzle& puzzle, SolverPuzzle& out, Messages& messages
 
 // The grid of a solver solution as palette indices, as the renderers take it.
 std::vector<int> palette_cells(const std::vector<uint8_t>& grid);
+
+// The inputs of check: each operand that is no directory, and with
+// `recursive` the puzzle files (.txt, .xml, .non, .g, .mk) under each
+// directory operand, in name order. 0, or -1 after a message (a directory
+// without `recursive`, one that holds no puzzle file or cannot be read).
+int expand_inputs(const std::vector<std::string>& operands, bool recursive, std::vector<std::string>& inputs,
+                  Messages& messages);
 
 // Starts a thread running a function; may throw std::system_error (the
 // system refuses another thread) or std::bad_alloc.

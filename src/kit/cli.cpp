@@ -55,7 +55,7 @@ const std::vector<Verb> verb_table = {
      "leaves cells open, or no second solution was ruled out in time; or nothing is drawn: the clues "
      "contradict each other, or no solution was found in time\n"
      "2\ta bad command line or input; nothing is written\n"},
-    {"check", "check [-j N] [--max K] [--timeout S] [--json] [--solutions] [--open] [--from FORMAT] [--index N] INPUT...",
+    {"check", "check [-j N] [-r] [--max K] [--timeout S] [--json] [--solutions] [--open] [--from FORMAT] [--index N] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
      "prints one line per INPUT, in order:\n"
      "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
@@ -63,6 +63,8 @@ const std::vector<Verb> verb_table = {
      "solution, search needed), multiple, none, timeout, error (the message on\n"
      "standard error)\n"
      "-j, --jobs N\tcheck N inputs at once (default: every CPU this process may use)\n"
+     "-r, --recursive\tcheck the puzzle files (.txt, .xml, .non, .g, .mk) under each directory INPUT, "
+     "in name order\n"
      "--max K\tcount solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
      "--timeout S\tgive up on an input after S seconds (default: no limit)\n"
      "--json\tone JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"

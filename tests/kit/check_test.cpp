@@ -242,6 +242,31 @@ TEST(KitCheck, EveryPuzzleOfASet) {
   std::filesystem::remove_all(dir);
 }
 
+// A directory is checked only with -r: every puzzle file under it, in name
+// order, subdirectories included, other files left out.
+TEST(KitCheck, DirectoriesWithRecursion) {
+  const std::string dir = kit_test::scratch_dir();
+  std::filesystem::create_directories(dir + "/set/sub");
+  std::filesystem::create_directories(dir + "/empty");
+  kit_test::write_text(dir + "/set/c.txt", "1\n:\n1\n");
+  kit_test::write_text(dir + "/set/a.txt", "1\n1\n:\n1\n1\n");
+  kit_test::write_text(dir + "/set/a.sol", "##\n");
+  kit_test::write_text(dir + "/set/sub/b.non", "width 1\nheight 1\nrows\n1\ncolumns\n1\n");
+  std::filesystem::create_directory_symlink("..", dir + "/set/sub/loop");
+  kit_test::RunResult run = run_kerolkit({"check", dir + "/set"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kerolkit: check: " + dir + "/set is a directory; -r checks the puzzle files under it\n");
+  run = run_kerolkit({"check", "-r", dir + "/set/", dir + "/set/c.txt"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(paths_and_verdicts(run.out), dir + "/set/a.txt\tmultiple\n" + dir + "/set/c.txt\tline\n" + dir +
+                                             "/set/sub/b.non\tline\n" + dir + "/set/c.txt\tline\n");
+  run = run_kerolkit({"check", "--recursive", dir + "/empty"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "kerolkit: check: " + dir + "/empty holds no puzzle file (.txt, .xml, .non, .g, .mk)\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   const std::string dir = kit_test::scratch_dir();
   std::vector<std::string> args = {"check", "-j", "4"};
