@@ -29,7 +29,8 @@ namespace kit {
 int to_solver_puzzle(const Puzzle& puzzle, SolverPuzzle& out, Messages& messages) {
   const int colours = static_cast<int>(puzzle.palette.size()) - 1;
   if (colours > SOLVER_MAX_COLOURS) {
-    return error(messages, 0, "the puzzle has " + std::to_string(colours) + " colours; the solver takes at most " +
+    return error(messages, 0, "the puzzle has " + std::to_string(colours) +
+                                  " colours besides the background; the solver takes at most " +
                                   std::to_string(SOLVER_MAX_COLOURS));
   }
   out = SolverPuzzle{};
@@ -256,6 +257,8 @@ Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const Asse
   const char* stage = "reading";
   try {
     SolverPuzzle solver_puzzle;
+    // Colours declared but used by no clue take none of the solver's.
+    if (!checked.error) drop_unused_colours(loaded.puzzle);
     if (!checked.error) checked.error = to_solver_puzzle(loaded.puzzle, solver_puzzle, messages) < 0;
     if (!checked.error) {
       stage = "solving";

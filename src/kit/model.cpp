@@ -56,6 +56,34 @@ void derive_clues(Puzzle& puzzle) {
   }
 }
 
+void drop_unused_colours(Puzzle& puzzle) {
+  std::vector<int> index_of(puzzle.palette.size(), -1);
+  index_of[BACKGROUND] = BACKGROUND;
+  for (const auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (const Line& line : *lines) {
+      for (const Run& run : line) index_of[static_cast<size_t>(run.color)] = 0;
+    }
+  }
+  std::vector<Colour> kept;
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    if (index_of[i] < 0) continue;
+    index_of[i] = static_cast<int>(kept.size());
+    kept.push_back(std::move(puzzle.palette[i]));
+  }
+  if (kept.size() == puzzle.palette.size()) {
+    puzzle.palette = std::move(kept);
+    return;
+  }
+  puzzle.palette = std::move(kept);
+  for (auto* lines : {&puzzle.rows, &puzzle.columns}) {
+    for (Line& line : *lines) {
+      for (Run& run : line) run.color = index_of[static_cast<size_t>(run.color)];
+    }
+  }
+  // A solution agrees with the clues, so it holds used colours only.
+  for (int& cell : puzzle.solution) cell = cell >= 0 ? index_of[static_cast<size_t>(cell)] : cell;
+}
+
 std::string line_name(bool is_row, int index) { return (is_row ? "row " : "column ") + std::to_string(index + 1); }
 
 namespace {

@@ -77,6 +77,11 @@ int check_puzzle(const Puzzle& puzzle, Messages& messages);
 // that differs.
 void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::string& what);
 
+// Removes the palette entries no clue uses (a declared colour the picture
+// leaves out, the black a reader always declares) and renumbers the rest,
+// the background staying first.
+void drop_unused_colours(Puzzle& puzzle);
+
 // "row 7" or "column 3", counting from 1.
 std::string line_name(bool is_row, int index);
 

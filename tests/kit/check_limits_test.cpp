@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +81,37 @@ TEST(KitCheckLimits, CountStoppedByTheTimeLimitIsATimeout) {
   EXPECT_TRUE(run.out.compare(plus, 2, "+ ") == 0 || run.out.compare(count, 2, "0 ") == 0) << run.out;
   EXPECT_NE(json.out.find("\"verdict\": \"timeout\""), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"complete\": false"), std::string::npos) << json.out;
+}
+
+// The solver takes 63 colours besides the background. A .non file always
+// declares black; unused, it takes none of them.
+TEST(KitCheckLimits, SixtyThreeColoursBesidesTheBackground) {
+  const std::string dir = kit_test::scratch_dir();
+  for (const int colours : {63, 64}) {
+    SCOPED_TRACE(colours);
+    std::string text = "width " + std::to_string(colours) + "\nheight 1\n";
+    std::string row, columns;
+    for (int i = 0; i < colours; ++i) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "%06x", 0x010101 * (i + 1));
+      text += "color c" + std::to_string(i) + " " + rgb + "\n";
+      row += (i == 0 ? "c" : " c") + std::to_string(i) + " 1";
+      columns += "c" + std::to_string(i) + " 1\n";
+    }
+    text += "rows\n" + row + "\ncolumns\n" + columns;
+    const std::string path = dir + "/colours" + std::to_string(colours) + ".non";
+    kit_test::write_text(path, text);
+    const kit_test::RunResult run = kit_test::run_kerolkit({"check", path});
+    if (colours == 63) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.rfind(path + "\tline\t", 0), 0u) << run.out;
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "kerolkit: " + path +
+                             ": the puzzle has 64 colours besides the background; the solver takes at most 63\n");
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitCheckLimits, TimeoutAboveTheLimitNamesIt) {
