@@ -132,3 +132,35 @@ TEST(KitOutputFile, SignalDuringTheWriteRemovesTheTemporaryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Into a pipe whose reader has gone, kerolkit ends by SIGPIPE, as both
+// manual pages say (status 141 in a shell).
+TEST(KitOutputFile, ClosedPipeEndsBySigpipeAsDocumented) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string puzzle = dir + "/cross.txt";
+  kit_test::write_text(puzzle, CROSS);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::execl(KEROLKIT_BINARY, KEROLKIT_BINARY, "convert", puzzle.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  for (const char* page : {"/doc/kerol.1", "/doc/kerolkit.1"}) {
+    const std::string man = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + page);
+    EXPECT_NE(man.find(".B 141\n"), std::string::npos) << page;
+    EXPECT_NE(man.find("SIGPIPE"), std::string::npos) << page;
+  }
+}
+
+}  // namespace
