@@ -24,11 +24,12 @@ namespace {
 
 // Trials of one scan that may be under way ahead of the first one not yet
 // committed, at most, per thread. Every trial run past the winner is thrown
-// away, so the window of a scan is two more than the trials that scans at
-// its depth have taken per winner so far, or than the scan itself has
-// committed (the first scans of a pass have nothing to go by, and a scan
-// whose winner comes late should not wait for its trials a few at a time),
-// within this bound.
+// away, so the window of a scan is one more than seven tenths of the trials
+// that scans at its depth have taken per winner so far (with winners at
+// random, a trial that far on is still wanted in half of the scans), or two
+// more than the scan itself has committed (the first scans of a pass have
+// nothing to go by, and a scan whose winner comes late should not wait for
+// its trials a few at a time), within this bound.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 
 // A thread claims a scan's trials in batches worth this much, so that the
@@ -216,7 +217,7 @@ struct TrialPool::Impl {
     const int64_t trials = committed_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t winners = winners_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t run = (trials + 1) / (winners + 1);  // trials per winner, rounded down
-    return static_cast<int32_t>(std::clamp<int64_t>(run + 2, 2, widest_window()));
+    return static_cast<int32_t>(std::clamp<int64_t>(run * 7 / 10 + 1, 2, widest_window()));
   }
 
   void start(const SolveState& state);
