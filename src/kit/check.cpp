@@ -83,24 +83,6 @@ int usable_cpus() {
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-// The longest --timeout: about 31 years, far beyond any run, and well
-// within what a clock's deadline can hold.
-constexpr double MAX_TIMEOUT_SECONDS = 1e9;
-
-// "0.25", "3" or "1e3" seconds above zero; -1 after a message.
-int parse_seconds(const std::string& text, double& seconds, Messages& messages) {
-  char* end = nullptr;
-  const double value = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-  if (text.empty() || end == nullptr || *end != '\0' || !(value > 0) || value > MAX_TIMEOUT_SECONDS) {
-    program_message(messages, "check: --timeout takes a number of seconds above 0 and at most " +
-                                  std::to_string(static_cast<int64_t>(MAX_TIMEOUT_SECONDS)) + ", not '" +
-                                  excerpt(text) + "'");
-    return -1;
-  }
-  seconds = value;
-  return 0;
-}
-
 std::string seconds_text(double seconds) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3f", seconds);
@@ -330,7 +312,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   // Grids are kept for printing only, and at most SHOWN_SOLUTIONS of them,
   // so that a large --max counts without holding every picture.
   limits.keep_solutions = show_solutions ? (count_all ? SHOWN_SOLUTIONS : std::min(max, SHOWN_SOLUTIONS)) : 2;
-  if (parsed.has("timeout") && parse_seconds(parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
+  if (parsed.has("timeout") && parse_seconds("check", parsed.value("timeout"), limits.timeout_seconds, messages) < 0) {
     return EXIT_REFUSED;
   }
   AssessOptions assess_options;

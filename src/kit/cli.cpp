@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/text_util.h"
 #include "kit/verbs.h"
 
 #ifndef KEROLKIT_VERSION
@@ -33,7 +34,7 @@ const std::vector<Verb> verb_table = {
      run_convert,
      "0\tthe puzzle is written\n"
      "2\ta bad command line or input, or a puzzle the output format cannot hold; nothing is written\n"},
-    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [-o OUT] INPUT",
+    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [--timeout S] [-o OUT] INPUT",
      "solve a puzzle and draw the picture (the first of several solutions, with every cell\n"
      "      in which solutions differ drawn as '?')",
      "--ansi\tcoloured text for a terminal (the default on a terminal)\n"
@@ -46,6 +47,7 @@ const std::vector<Verb> verb_table = {
      "--cell N\tpixels per cell for --svg and --png, 1 to 100 (default 16)\n"
      "--kerol-level N\tsolve with kerol's own solver, trial levels up to N (0 to 9)\n"
      "-l, --level N\tthe same as --kerol-level\n"
+     "--timeout S\tgive up after S seconds of solving, with either solver (default 60)\n"
      "--from FORMAT\tas for convert\n"
      "--index N\tas for convert\n"
      "-o, --output OUT\twrite to OUT instead of standard output\n",
@@ -386,6 +388,19 @@ int parse_count(const std::string& verb, const std::string& name, const std::str
     return -1;
   }
   value = static_cast<int>(number);
+  return 0;
+}
+
+int parse_seconds(const std::string& verb, const std::string& text, double& seconds, Messages& messages) {
+  char* end = nullptr;
+  const double value = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+  if (text.empty() || end == nullptr || *end != '\0' || !(value > 0) || value > MAX_TIMEOUT_SECONDS) {
+    program_message(messages, verb + ": --timeout takes a number of seconds above 0 and at most " +
+                                  std::to_string(static_cast<int64_t>(MAX_TIMEOUT_SECONDS)) + ", not '" +
+                                  excerpt(text) + "'");
+    return -1;
+  }
+  seconds = value;
   return 0;
 }
 

@@ -59,6 +59,14 @@ int parse_args(const std::string& verb, const std::vector<std::string>& args, co
 int parse_count(const std::string& verb, const std::string& name, const std::string& text, int low, int high,
                 int& value, Messages& messages);
 
+// The longest --timeout: about 31 years, far beyond any run, and well
+// within what a clock's deadline can hold.
+inline constexpr double MAX_TIMEOUT_SECONDS = 1e9;
+
+// "0.25", "3" or "1e3" seconds above zero and at most MAX_TIMEOUT_SECONDS
+// for --timeout, or -1 after a message.
+int parse_seconds(const std::string& verb, const std::string& text, double& seconds, Messages& messages);
+
 // The whole program for the arguments after "kerolkit"; returns the exit
 // status. Messages are written to standard error before it returns.
 int run_kerolkit(const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 // The show verb: solve a puzzle and draw its picture.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "kit/colours.h"
 #include "kit/io.h"
 #include "kit/kerol_bridge.h"
+#include "kit/kerol_timed.h"
 #include "kit/render.h"
 #include "kit/solver/open_cells.h"
 #include "kit/verbs.h"
@@ -17,8 +19,15 @@ namespace {
 
 enum class Picture { text, html, svg, png };
 
-// Seconds the complete solver may take before show gives up.
-constexpr int SHOW_TIME_LIMIT = 60;
+// Seconds a solver may take before show gives up, without --timeout.
+constexpr double SHOW_TIME_LIMIT = 60;
+
+// "60 seconds", "0.5 seconds".
+std::string seconds_words(double seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", seconds);
+  return std::string(buffer) + (seconds == 1 ? " second" : " seconds");
+}
 
 // The colours of the text picture for --color=`when` (auto, always or
 // never): auto colours a terminal unless NO_COLOR is set and not empty; an
@@ -73,7 +82,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {
       {"ansi", 0, false},  {"html", 0, false},        {"svg", 0, false},   {"png", 0, false},
       {"clues", 0, false}, {"cell", 0, true},          {"level", 'l', true}, {"kerol-level", 0, true},
-      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}, {"color", 0, true}};
+      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}, {"color", 0, true},
+      {"timeout", 0, true}};
   ParsedArgs parsed;
   if (parse_args("show", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -122,6 +132,10 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   if (parsed.has("cell") && parse_count("show", "cell", parsed.value("cell"), 1, 100, cell, messages) < 0) {
     return EXIT_REFUSED;
   }
+  double time_limit = SHOW_TIME_LIMIT;
+  if (parsed.has("timeout") && parse_seconds("show", parsed.value("timeout"), time_limit, messages) < 0) {
+    return EXIT_REFUSED;
+  }
   if (one_input("show", parsed, messages) < 0) return EXIT_REFUSED;
   const std::string output = parsed.value("output", "-");
   if (picture == Picture::png && is_terminal_output(output)) {
@@ -149,18 +163,23 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   bool all_open = false;  // they are every such cell, not only where the first two differ
   bool unsettled = false;  // a solution was found, but not whether it is the only one
   if (with_kerol) {
-    if (kerol_solve(puzzle, level, solved, messages) < 0) return EXIT_REFUSED;
+    const int rc = kerol_solve_within(puzzle, level, time_limit, solved, messages);
+    if (rc < 0) return EXIT_REFUSED;
+    if (rc > 0) {
+      error(messages, 0, "kerol's solver did not finish within " + seconds_words(time_limit));
+      return EXIT_UNFINISHED;
+    }
   } else {
     SolverPuzzle solver_puzzle;
     if (to_solver_puzzle(puzzle, solver_puzzle, messages) < 0) return EXIT_REFUSED;
     SolveLimits limits;
-    limits.timeout_seconds = SHOW_TIME_LIMIT;  // a pathological puzzle must not keep show busy for ever
+    limits.timeout_seconds = time_limit;  // a pathological puzzle must not keep show busy for ever
     const SolveResult result = solve_puzzle(solver_puzzle, limits);
     solved.contradiction = result.verdict == Verdict::none;
     solved.complete = !result.grids.empty();
     if (result.verdict == Verdict::timeout) {
       if (!solved.complete) {
-        error(messages, 0, "no solution found within " + std::to_string(SHOW_TIME_LIMIT) + " seconds");
+        error(messages, 0, "no solution found within " + seconds_words(time_limit));
         return EXIT_UNFINISHED;
       }
       unsettled = true;
@@ -169,7 +188,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     if (result.grids.size() > 1) {
       // Every cell in which some two solutions differ is drawn open; when
       // they are not all found in time, those where the first two differ.
-      limits.timeout_seconds = std::max(1.0, SHOW_TIME_LIMIT - result.seconds);
+      limits.timeout_seconds = std::max(std::min(1.0, time_limit), time_limit - result.seconds);
       const OpenCells open = find_open_cells(solver_puzzle, result.grids[0], limits, false);
       all_open = open.complete;
       for (size_t i = 0; i < solved.cells.size(); ++i) {
@@ -206,8 +225,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   }
   if (write_file(output, bytes, messages) < 0) return EXIT_REFUSED;
   if (unsettled) {
-    note(messages, "whether this is the only solution was not settled within " + std::to_string(SHOW_TIME_LIMIT) +
-                       " seconds");
+    note(messages, "whether this is the only solution was not settled within " + seconds_words(time_limit));
     return EXIT_UNFINISHED;
   }
   if (differing > 0) {
