@@ -61,18 +61,19 @@ TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
   EXPECT_EQ(run.err, "kerolkit: " + large + ": out of memory while reading\n");
 }
 
-// A count of a puzzle with 14! solutions cannot reach --max within a fifth
-// of a second on any machine: the time limit stops it, and the line says
-// timeout with the solutions found so far, not 'multiple'.
+// Counting every solution (--max 0) of the 30 x 30 puzzle with one cell
+// per row and column means telling 30! pictures apart, over 2^30 states of
+// the used columns: far beyond a fifth of a second on any machine. The time
+// limit stops the count, and the line says timeout with the solutions found
+// so far, not 'multiple'.
 TEST(KitCheckLimits, CountStoppedByTheTimeLimitIsATimeout) {
   const std::string dir = kit_test::scratch_dir();
   const std::string path = dir + "/permutations.txt";
   std::string clues;
-  for (int i = 0; i < 28; ++i) clues += i == 14 ? ":\n1\n" : "1\n";
+  for (int i = 0; i < 60; ++i) clues += i == 30 ? ":\n1\n" : "1\n";
   kit_test::write_text(path, clues);
-  const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--max", "100000000", "--timeout", "0.2", path});
-  const kit_test::RunResult json =
-      kit_test::run_kerolkit({"check", "--json", "--max", "100000000", "--timeout", "0.2", path});
+  const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--max", "0", "--timeout", "0.2", path});
+  const kit_test::RunResult json = kit_test::run_kerolkit({"check", "--json", "--max", "0", "--timeout", "0.2", path});
   std::filesystem::remove_all(dir);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out.rfind(path + "\ttimeout\tsolutions=", 0), 0u) << run.out;
