@@ -34,14 +34,16 @@ const std::vector<Verb> verb_table = {
      run_convert,
      "0\tthe puzzle is written\n"
      "2\ta bad command line or input, or a puzzle the output format cannot hold; nothing is written\n"},
-    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--color WHEN] [--cell N] [--kerol-level N] [--timeout S] [-o OUT] INPUT",
+    {"show", "show [--ansi|--html|--svg|--png] [--clues] [--blank] [--color WHEN] [--cell N] [--kerol-level N] [--timeout S] [-o OUT] INPUT",
      "solve a puzzle and draw the picture (the first of several solutions, with every cell\n"
      "      in which solutions differ drawn as '?')",
      "--ansi\tcoloured text for a terminal (the default on a terminal)\n"
      "--html\tone standalone HTML page with the clues around the grid\n"
      "--svg\tan SVG picture\n"
      "--png\ta PNG picture\n"
-     "--clues\twith --ansi: print the clues beside and above the grid\n"
+     "--clues\twith --ansi, --svg or --png: the clues beside and above the grid (and the title in SVG)\n"
+     "--blank\ta sheet to solve on paper: the clues around an empty grid; an HTML page that fits one "
+     "printed page of A4 or Letter (the default), or with --svg or --png\n"
      "--color WHEN\twith --ansi: colour the cells auto (on a terminal, unless NO_COLOR is set; the "
      "default), always or never\n"
      "--cell N\tpixels per cell for --svg and --png, 1 to 100 (default 16)\n"

@@ -10,6 +10,7 @@
 #include "kit/kerol_bridge.h"
 #include "kit/kerol_timed.h"
 #include "kit/render.h"
+#include "kit/render_sheet.h"
 #include "kit/solver/open_cells.h"
 #include "kit/verbs.h"
 
@@ -83,7 +84,7 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
       {"ansi", 0, false},  {"html", 0, false},        {"svg", 0, false},   {"png", 0, false},
       {"clues", 0, false}, {"cell", 0, true},          {"level", 'l', true}, {"kerol-level", 0, true},
       {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}, {"color", 0, true},
-      {"timeout", 0, true}};
+      {"timeout", 0, true}, {"blank", 0, false}};
   ParsedArgs parsed;
   if (parse_args("show", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -101,6 +102,12 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     program_message(messages, "show: choose one of --ansi, --html, --svg and --png");
     return EXIT_REFUSED;
   }
+  // A sheet to solve on paper is a page unless another picture is asked for.
+  const bool blank = parsed.has("blank");
+  if (blank && kinds == 0) {
+    picture = Picture::html;
+    kinds = 1;
+  }
   // kerol's own solver only when a trial level asks for it.
   const bool with_kerol = parsed.has("level") || parsed.has("kerol-level");
   int level = KEROL_DEFAULT_LEVEL;
@@ -110,7 +117,8 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     }
   }
   // An option the chosen picture does not take is refused, not ignored.
-  const PictureOption picture_options[] = {{"clues", {Picture::text}, "--ansi"},
+  const PictureOption picture_options[] = {{"clues", {Picture::text, Picture::svg, Picture::png}, "--ansi, --svg and --png"},
+                                           {"blank", {Picture::html, Picture::svg, Picture::png}, "--html, --svg and --png"},
                                            {"color", {Picture::text}, "--ansi"},
                                            {"cell", {Picture::svg, Picture::png}, "--svg and --png"}};
   for (const PictureOption& option : picture_options) {
@@ -162,7 +170,9 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   int differing = 0;  // cells where two solutions differ, drawn open
   bool all_open = false;  // they are every such cell, not only where the first two differ
   bool unsettled = false;  // a solution was found, but not whether it is the only one
-  if (with_kerol) {
+  if (blank) {
+    solved.complete = true;  // a sheet to solve needs no solution
+  } else if (with_kerol) {
     const int rc = kerol_solve_within(puzzle, level, time_limit, solved, messages);
     if (rc < 0) return EXIT_REFUSED;
     if (rc > 0) {
@@ -204,12 +214,16 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     return EXIT_UNFINISHED;
   }
 
+  // The clues around the grid: an empty grid to solve on paper, or for SVG
+  // and PNG with --clues the picture itself.
+  const bool sheet = blank || parsed.has("clues");
+  const std::vector<int> drawn = blank ? std::vector<int>{} : solved.cells;
   std::string bytes;
   switch (picture) {
-    case Picture::html: bytes = render_html(puzzle, solved.cells); break;
-    case Picture::svg: bytes = render_svg(puzzle, solved.cells, cell); break;
+    case Picture::html: bytes = blank ? render_sheet_html(puzzle, drawn) : render_html(puzzle, solved.cells); break;
+    case Picture::svg: bytes = sheet ? render_sheet_svg(puzzle, drawn, cell) : render_svg(puzzle, solved.cells, cell); break;
     case Picture::png:
-      bytes = render_png(puzzle, solved.cells, cell);
+      bytes = sheet ? render_sheet_png(puzzle, drawn, cell) : render_png(puzzle, solved.cells, cell);
       if (bytes.empty()) {
         program_message(messages, "show: the PNG could not be made");
         return EXIT_REFUSED;

@@ -387,8 +387,8 @@ TEST(KitShow, OptionsThatDoNotApply) {
     std::vector<std::string> args;
     const char* err;
   } cases[] = {
-      {{"--clues", "--png"}, "kerolkit: show: --clues applies only to --ansi, not to --png\n"},
-      {{"--svg", "--clues"}, "kerolkit: show: --clues applies only to --ansi, not to --svg\n"},
+      {{"--clues", "--html"}, "kerolkit: show: --clues applies only to --ansi, --svg and --png, not to --html\n"},
+      {{"--blank", "--ansi"}, "kerolkit: show: --blank applies only to --html, --svg and --png, not to --ansi\n"},
       {{"--cell", "4", "--ansi"}, "kerolkit: show: --cell applies only to --svg and --png, not to --ansi\n"},
       {{"--cell=4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --ansi (the default picture)\n"},
       {{"--html", "--cell", "4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --html\n"},
@@ -404,6 +404,43 @@ TEST(KitShow, OptionsThatDoNotApply) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// Blank sheets and pictures with clues as SVG and PNG: every clue is drawn,
+// in its run's colour, and a blank sheet shows nothing of the solution.
+TEST(KitShow, SheetsWithClues) {
+  const kit_test::RunResult svg = kit_test::run_kerolkit({"show", "--blank", "--svg", "-"}, RED_CAP);
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.out.find("<title>Red cap</title>"), std::string::npos);
+  EXPECT_NE(svg.out.find("dominant-baseline=\"central\" fill=\"#000000\">Red cap</text>"), std::string::npos);
+  size_t clues = 0;
+  for (size_t at = svg.out.find("font-weight=\"bold\""); at != std::string::npos;
+       at = svg.out.find("font-weight=\"bold\"", at + 1)) {
+    ++clues;
+  }
+  EXPECT_EQ(clues, 15u);  // 6 runs in the rows, 9 in the columns
+  EXPECT_EQ(svg.out.find(">?</text>"), std::string::npos);
+  // With cell 10, 3 clue columns and 3 clue rows: the grid starts at (32, 32).
+  struct Probe {
+    int x, y, rgb;
+  };
+  const std::vector<std::pair<std::vector<std::string>, std::vector<Probe>>> cases = {
+      {{"--blank"}, {{37, 37, 0xffffff}, {23, 33, 0xff0000}, {63, 23, 0xff0000}, {63, 13, 0xffffff}}},
+      {{"--clues"}, {{37, 37, 0xff0000}, {67, 37, 0xffffff}, {23, 33, 0xff0000}, {63, 23, 0xff0000}}},
+  };
+  for (const auto& [options, probes] : cases) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> args = {"show", "--png", "--cell", "10"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("-");
+    const kit_test::RunResult png = kit_test::run_kerolkit(args, RED_CAP, kit_test::Output::captured);
+    ASSERT_EQ(png.status, 0) << png.err;
+    Image image;
+    ASSERT_TRUE(kit_test::decode_png(png.out, image));
+    EXPECT_EQ(image.width, 2 + 30 + 50 + 2);
+    EXPECT_EQ(image.height, 2 + 30 + 40 + 2);
+    for (const Probe& probe : probes) EXPECT_EQ(image.pixel(probe.x, probe.y), probe.rgb) << probe.x << "," << probe.y;
   }
 }
 
@@ -517,6 +554,83 @@ TEST(KitBrowser, PagesLookRight) {
     }
     std::filesystem::remove_all(scratch);
   }
+}
+
+// Blank sheets print on one page of A4 and of Letter, whatever the shape of
+// the puzzle, with every clue in the page's DOM in reading order.
+TEST(KitBrowser, BlankSheetsPrintOnOnePage) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the continuous integration installs it";
+  const std::string scratch = kit_test::scratch_dir();
+  // A tall and a wide puzzle made from text grids, and two of the examples.
+  std::string tall, wide;
+  for (int y = 0; y < 90; ++y) tall += std::string(y % 3 == 0 ? "#.#.#.##.#.#" : "##.###..#.##") + "\n";
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 100; ++x) wide += (x * 7 + y * 3) % 5 < 2 ? '#' : '.';
+    wide += "\n";
+  }
+  kit_test::write_text(scratch + "/tall.txt", tall);
+  kit_test::write_text(scratch + "/wide.txt", wide);
+  std::vector<std::string> puzzles;
+  for (const char* name : {"tall", "wide"}) {
+    const std::string made = scratch + "/" + name + "-puzzle.txt";
+    const kit_test::RunResult run = kit_test::run_kerolkit({"make", "-o", made, scratch + "/" + name + ".txt"});
+    ASSERT_NE(run.status, 2) << run.err;
+    puzzles.push_back(made);
+  }
+  for (const char* name : {"mosaic-40x40.txt", "quilt-30x30.txt"}) {
+    puzzles.push_back(std::string(KEROL_SOURCE_DIR) + "/examples/" + name);
+  }
+  for (const std::string& path : puzzles) {
+    SCOPED_TRACE(path);
+    kit::Puzzle puzzle;
+    kit::Messages messages;
+    ASSERT_EQ(kit::load_puzzle(path, kit::ReadOptions{}, puzzle, messages), 0) << messages.text;
+    std::string expected;  // every clue's number, column clues by clue row, then the rows
+    size_t depth = 0;
+    for (const kit::Line& line : puzzle.columns) depth = std::max(depth, line.size());
+    for (size_t k = 0; k < depth; ++k) {
+      for (const kit::Line& line : puzzle.columns) {
+        if (k >= depth - line.size()) expected += std::to_string(line[k - (depth - line.size())].length) + " ";
+      }
+    }
+    for (const kit::Line& line : puzzle.rows) {
+      for (const kit::Run& run : line) expected += std::to_string(run.length) + " ";
+    }
+    const std::string page = scratch + "/sheet.html";
+    const kit_test::RunResult shown = kit_test::run_kerolkit({"show", "--blank", "-o", page, path});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const kit_test::RunResult dom = run_chromium(chromium, scratch, page, {"--dump-dom"});
+    std::string found;
+    for (size_t at = dom.out.find("<td class=\"n\""); at != std::string::npos;
+         at = dom.out.find("<td class=\"n\"", at + 1)) {
+      const size_t open = dom.out.find('>', at) + 1;
+      found += dom.out.substr(open, dom.out.find('<', open) - open) + " ";
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(dom.out.find(">?<"), std::string::npos);  // nothing of the solution shows
+    const std::string html = kit_test::read_text(page);
+    for (const char* size : {"A4", "letter"}) {
+      SCOPED_TRACE(size);
+      // The paper as a printer would choose it.
+      std::string printed = html;
+      printed.insert(printed.find("</style>"), std::string("@page { size: ") + size + "; }\n");
+      const std::string copy = scratch + "/sheet-" + size + ".html";
+      kit_test::write_text(copy, printed);
+      const std::string pdf = scratch + "/sheet.pdf";
+      const kit_test::RunResult run =
+          run_chromium(chromium, scratch, copy, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+      ASSERT_TRUE(kit_test::file_exists(pdf)) << run.err;
+      const std::string bytes = kit_test::read_text(pdf);
+      EXPECT_NE(bytes.find("/Count 1\n"), std::string::npos) << "more than one page";
+      EXPECT_EQ(bytes.find("/Count 2"), std::string::npos);
+      // The paper asked for is the paper printed on.
+      EXPECT_NE(bytes.find(std::string(size) == "A4" ? "/MediaBox [0 0 594.95996 841.91998]" : "/MediaBox [0 0 612 792]"),
+                std::string::npos);
+      std::filesystem::remove(pdf);
+    }
+  }
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace
