@@ -267,6 +267,27 @@ TEST(KitCheck, DirectoriesWithRecursion) {
   std::filesystem::remove_all(dir);
 }
 
+// Verdict line is kerolkit's complete line solver settling every cell;
+// kerol's own line logic is weaker, so kerol -e may leave such a puzzle
+// open and need trial levels, as the README says.
+TEST(KitCheck, LineVerdictIsNotKerolsLineLogic) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/weave.txt";
+  kit_test::write_text(path, "2 1 1\n2 2\n1 3\n1\n3 1 1\n5 1\n4 5\n1 3\n6\n2 4 1\n:\n2\n1 1 3 2\n2 3 2\n1 5\n1 2\n"
+                             "1 1 1 1 2\n2 1 2\n1 1 2 1\n1 1 2\n1 3 1\n");
+  const kit_test::RunResult checked = run_kerolkit({"check", path});
+  EXPECT_EQ(checked.out.rfind(path + "\tline\t", 0), 0u) << checked.out;
+  const kit_test::RunResult lines_only = kit_test::run_program(KEROL_BINARY, {"-e", path});
+  EXPECT_NE((lines_only.out + lines_only.err).find("no answer"), std::string::npos) << lines_only.out;
+  const kit_test::RunResult with_trials = kit_test::run_program(KEROL_BINARY, {"-l", "9", path});
+  EXPECT_EQ(with_trials.status, 0) << with_trials.err;
+  const std::string readme = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + "/README.md");
+  const size_t kit = readme.find("## kerolkit");
+  ASSERT_NE(kit, std::string::npos);
+  EXPECT_NE(readme.find("`kerol -e` (line logic only) may still", kit), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   const std::string dir = kit_test::scratch_dir();
   std::vector<std::string> args = {"check", "-j", "4"};
