@@ -205,7 +205,7 @@ int run_explain(const std::vector<std::string>& args, Messages& messages) {
   }
   if (write_file("-", out, messages) < 0) return EXIT_REFUSED;
   if (steps.stopped) {
-    note(messages, "stopped after " + std::to_string(steps.steps.size()) + " steps");
+    note(messages, "stopped after " + std::to_string(steps.steps.size()) + (steps.steps.size() == 1 ? " step" : " steps"));
     return EXIT_DONE;
   }
   size_t settled = 0;
