@@ -314,4 +314,38 @@ TEST(KitMake, RefusalsNameTheOptionThatHelps) {
   std::filesystem::remove_all(dir);
 }
 
+// The README's round trip for authors, with what it prints.
+TEST(KitMake, ReadmeRoundTrip) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string picture = std::string(KEROL_SOURCE_DIR) + "/examples/cup.pbm";
+  const kit_test::RunResult made =
+      kit_test::run_kerolkit({"make", "--title", "Cup of tea", "-o", dir + "/cup.txt", picture});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err, "kerolkit: " + picture + ": note: unique: one solution, but line logic alone does not find it\n");
+  const kit_test::RunResult checked = kit_test::run_kerolkit({"check", "--open", dir + "/cup.txt"});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_NE(checked.out.find("\tunique\tsolutions=1 nodes=0 "), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find(" difficulty=probe-1 steps=line:48,probe-1:1,probe-2:0,search:0\n"), std::string::npos)
+      << checked.out;
+  const kit_test::RunResult explained = kit_test::run_kerolkit({"explain", dir + "/cup.txt"});
+  EXPECT_EQ(explained.status, 0);
+  EXPECT_EQ(explained.out.rfind("1. row 7: the 1st 1 can only lie in cell 1, so cell 1 is black; no clue can reach "
+                                "cell 2, ",
+                                0),
+            0u)
+      << explained.out;
+  EXPECT_NE(explained.out.find("\n42. if cell (2, 11) were blank, row 12 would have no room for its clues: so it is "
+                               "not blank; it is black\n"),
+            std::string::npos)
+      << explained.out;
+  EXPECT_EQ(kit_test::run_kerolkit({"show", "--blank", "-o", dir + "/cup.html", dir + "/cup.txt"}).status, 0);
+  const kit_test::RunResult xml =
+      kit_test::run_kerolkit({"make", "--to", "xml", "--title", "Cup of tea", "-o", dir + "/cup.xml", picture});
+  EXPECT_EQ(xml.status, 0);
+  const std::string upload = kit_test::read_text(dir + "/cup.xml");
+  EXPECT_NE(upload.find("<title>Cup of tea</title>"), std::string::npos);
+  EXPECT_NE(upload.find("<solution type=\"goal\">"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
