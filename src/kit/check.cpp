@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -273,6 +274,28 @@ Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const Asse
 
 }  // namespace
 
+std::string progress_line(const ProgressState& state) {
+  std::string line = "checked " + std::to_string(state.done) + "/" + std::to_string(state.known) + ", " +
+                     seconds_text(state.elapsed) + " s";
+  const size_t left = state.known > state.done ? state.known - state.done : 0;
+  double bound = -1;
+  if (state.timeout > 0) {
+    double running_left = 0;
+    for (double taken : state.running) running_left = std::max(running_left, state.timeout - taken);
+    const size_t waiting = left > state.running.size() ? left - state.running.size() : 0;
+    const size_t threads = std::max<size_t>(state.threads, 1);
+    bound = running_left + static_cast<double>((waiting + threads - 1) / threads) * state.timeout;
+  }
+  if (state.done > 0) {
+    double estimate = state.elapsed / static_cast<double>(state.done) * static_cast<double>(left);
+    if (bound >= 0) estimate = std::min(estimate, bound);
+    line += ", about " + seconds_text(estimate) + " s left";
+  } else if (bound >= 0) {
+    line += ", at most " + seconds_text(bound) + " s left";
+  }
+  return line;
+}
+
 size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::function<void()>& work,
                      const ThreadStarter& start) {
   try {
@@ -354,6 +377,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   size_t being_read = 0;    // inputs a worker is reading
   size_t done_count = 0;    // puzzles checked
   size_t known_count = total;  // puzzles, counting an unread input as one
+  std::multiset<std::chrono::steady_clock::time_point> running;  // when each puzzle being checked began
   auto work = [&] {
     std::unique_lock<std::mutex> guard(lock);
     auto store = [&](size_t input, size_t puzzle, Checked one) {
@@ -367,9 +391,11 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         Task task = std::move(tasks.front());
         tasks.pop_front();
         std::atomic<double>* counted = slots[task.input].counted[task.puzzle];
+        const auto began = running.insert(std::chrono::steady_clock::now());
         guard.unlock();
         Checked one = check_loaded(task.loaded, limits, assess_options, counted);
         guard.lock();
+        running.erase(began);
         store(task.input, task.puzzle, std::move(one));
       } else if (next < total) {
         const size_t i = next++;
@@ -385,9 +411,11 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         known_count += loaded.size() - 1;
         for (size_t k = 1; k < loaded.size(); ++k) tasks.push_back(Task{i, k, std::move(loaded[k])});
         waiting.notify_all();
+        const auto began = running.insert(std::chrono::steady_clock::now());
         guard.unlock();
         Checked one = check_loaded(loaded[0], limits, assess_options, counted);
         guard.lock();
+        running.erase(began);
         store(i, 0, std::move(one));
       } else if (being_read == 0) {
         break;  // nothing queued, and nothing more to come
@@ -396,15 +424,16 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
       }
     }
   };
-  // A progress line on a terminal for several inputs, or for one whose
-  // solutions are counted beyond the first two.
-  const bool progress = (total > 1 || max != 2) && isatty(STDERR_FILENO);
+  // A progress line on a terminal, for one input too: its checks run on a
+  // worker while this thread reports.
+  const bool progress = isatty(STDERR_FILENO) != 0;
   const size_t threads = static_cast<size_t>(jobs);
   std::vector<std::thread> pool;
   // A single input needs no thread of its own, unless it shows progress;
   // with no thread at all (the system gave none) this thread checks every
   // input before printing.
   if ((total == 1 && !progress) || start_workers(pool, threads, work) == 0) work();
+  const size_t checking_at_once = std::max<size_t>(pool.size(), 1);
 
   const auto started = std::chrono::steady_clock::now();
   int status = EXIT_DONE;
@@ -439,14 +468,15 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
       std::fputs(out.c_str(), stdout);
       std::fflush(stdout);
       if (progress && printed < total) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::string line = "checked " + std::to_string(done_count) + "/" + std::to_string(known_count) + ", " +
-                           seconds_text(elapsed) + " s";
-        if (done_count > 0) {
-          const double left =
-              elapsed / static_cast<double>(done_count) * static_cast<double>(known_count - done_count);
-          line += ", about " + seconds_text(left) + " s left";
-        }
+        const auto now = std::chrono::steady_clock::now();
+        ProgressState state;
+        state.done = done_count;
+        state.known = known_count;
+        state.elapsed = std::chrono::duration<double>(now - started).count();
+        for (const auto since : running) state.running.push_back(std::chrono::duration<double>(now - since).count());
+        state.threads = checking_at_once;
+        state.timeout = limits.timeout_seconds;
+        std::string line = progress_line(state);
         // The count of the first puzzle still being checked of the input
         // printed next.
         const Input& waiting_for = slots[printed];

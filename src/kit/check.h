@@ -28,6 +28,22 @@ std::vector<int> palette_cells(const std::vector<uint8_t>& grid);
 int expand_inputs(const std::vector<std::string>& operands, bool recursive, std::vector<std::string>& inputs,
                   Messages& messages);
 
+// What check's progress line reports.
+struct ProgressState {
+  size_t done = 0;              // puzzles checked
+  size_t known = 0;             // puzzles in all, an input not yet read counting as one
+  double elapsed = 0;           // seconds since the checks began
+  std::vector<double> running;  // seconds each puzzle being checked has taken so far
+  size_t threads = 1;           // puzzles checked at once
+  double timeout = 0;           // --timeout per puzzle, 0 for none
+};
+
+// "checked 3/10, 4.200 s, about 9.800 s left". The time left is the time
+// per puzzle so far times the puzzles left; with a timeout it is at most
+// what the running puzzles and then the waiting ones can still take, and
+// before any puzzle is done that bound alone ("at most 60.000 s left").
+std::string progress_line(const ProgressState& state);
+
 // Starts a thread running a function; may throw std::system_error (the
 // system refuses another thread) or std::bad_alloc.
 using ThreadStarter = std::function<std::thread(const std::function<void()>&)>;

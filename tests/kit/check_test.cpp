@@ -2,6 +2,12 @@
 // its exit status, solution counts up to --max, JSON and --solutions output,
 // input order on several threads, and refused options.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/check.h"
 #include "kit_support.h"
 
 namespace {
@@ -285,6 +292,72 @@ TEST(KitCheck, LineVerdictIsNotKerolsLineLogic) {
   const size_t kit = readme.find("## kerolkit");
   ASSERT_NE(kit, std::string::npos);
   EXPECT_NE(readme.find("`kerol -e` (line logic only) may still", kit), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// The time left is the time per puzzle so far, bounded by what the
+// running and waiting puzzles can take under --timeout.
+TEST(KitCheck, ProgressLineEstimate) {
+  const struct {
+    kit::ProgressState state;
+    const char* line;
+  } cases[] = {
+      // One input: no estimate without a timeout, the timeout's rest with one.
+      {{0, 1, 2, {2}, 1, 0}, "checked 0/1, 2.000 s"},
+      {{0, 1, 2, {2}, 1, 60}, "checked 0/1, 2.000 s, at most 58.000 s left"},
+      // 200 s by the pace so far, but the running puzzle has 1 s left and
+      // the waiting one at most 10 s.
+      {{1, 3, 100, {9}, 1, 10}, "checked 1/3, 100.000 s, about 11.000 s left"},
+      {{2, 4, 4, {1, 1}, 2, 100}, "checked 2/4, 4.000 s, about 4.000 s left"},
+      // Two threads: the longer running puzzle's 9 s, then three waiting
+      // ones in two rounds of 10 s.
+      {{0, 5, 3, {1, 3}, 2, 10}, "checked 0/5, 3.000 s, at most 29.000 s left"},
+      {{3, 3, 7, {}, 1, 10}, "checked 3/3, 7.000 s, about 0.000 s left"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kit::progress_line(c.state), c.line);
+  }
+}
+
+// On a terminal the progress line shows for a single input too, with the
+// time left bounded by --timeout.
+TEST(KitCheck, ProgressLineForOneInput) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/permutation.txt";
+  std::string lines;
+  for (int i = 0; i < 14; ++i) lines += "1\n";
+  kit_test::write_text(path, lines + ":\n" + lines);  // 14! pictures, more than 2 s counts
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(terminal.c_str(), O_WRONLY | O_NOCTTY);
+    const int out = ::open("/dev/null", O_WRONLY);
+    ::dup2(err, 2);
+    ::dup2(out, 1);
+    ::execl(KEROLKIT_BINARY, KEROLKIT_BINARY, "check", "--max", "0", "--timeout", "2", path.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    pollfd wanted{master, POLLIN, 0};
+    if (::poll(&wanted, 1, 30000) <= 0) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the terminal's last writer has closed it
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(seen.find("checked 0/1, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" s left"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(", at most "), std::string::npos) << seen;
   std::filesystem::remove_all(dir);
 }
 
