@@ -56,7 +56,13 @@ bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> que
       ok = false;
       break;
     }
-    if (!solve(line, cells, narrowed_)) {
+    const int32_t n = line_length(line);
+    gathered_.resize(static_cast<size_t>(n));
+    narrowed_.resize(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) gathered_[static_cast<size_t>(k)] = cells[static_cast<size_t>(cell_of(line, k))];
+    ++solves_;
+    if (!solve_line_remembered(&memo_, scratch_, line, clues(line), clue_count(line), gathered_.data(), n,
+                               narrowed_.data())) {
       failed_line_ = line;
       ok = false;
       break;

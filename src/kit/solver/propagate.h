@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/solver/line_dp.h"
+#include "kit/solver/line_memo.h"
 #include "kit/solver/solver.h"
 
 class LineLogic {
@@ -55,6 +56,7 @@ class LineLogic {
   std::vector<LineClue> clues_;
   std::vector<int32_t> clue_begin_;  // line-count + 1 entries
   LineScratch scratch_;
+  LineMemo memo_;  // propagation comes back to the same line states probe after probe
   std::vector<uint64_t> gathered_;
   std::vector<uint64_t> narrowed_;
   std::vector<uint8_t> queued_;
