@@ -536,7 +536,11 @@ int run_make(const std::vector<std::string>& args, Messages& messages) {
   const int written = format == Format::xml   ? write_xml(puzzle, out, messages)
                       : format == Format::non ? write_non(puzzle, out, messages)
                                               : write_kerol(puzzle, out, messages);
-  if (written < 0) return EXIT_REFUSED;
+  if (written < 0) {
+    // kerol's format has no empty line inside the picture; the others do.
+    if (format == Format::kerol) note(messages, "webpbn XML (--to xml) and .non (--to non) can hold this picture");
+    return EXIT_REFUSED;
+  }
   if (write_file(parsed.value("output", "-"), out, messages) < 0) return EXIT_REFUSED;
   return report_verdict(puzzle, messages);
 }
