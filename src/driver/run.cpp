@@ -44,13 +44,15 @@ int solve(const LineRecord* table, SolveState& state, int32_t levels, std::FILE*
   // Trials on several threads give the same bytes; a trace is written as
   // the steps are taken, so it keeps to one thread. No thread starts before
   // the search has run a while.
+  bool every_cpu = false;
   const int threads = (state.option_flags & OPT_TRACE) != 0 ? 1
                       : threading.count > 0                  ? threading.count
-                                                             : trial_threads_for_run();
+                                                             : trial_threads_for_run(&every_cpu);
   std::unique_ptr<TrialPool> pool;
   if (threads > 1) {
     pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps, threading.join_ns);
     pool->limit_private_states(threading.private_state_limit);
+    pool->share_cpus(every_cpu);
   }
   state.pool = pool.get();
   state.pool_slot = 0;

@@ -1,11 +1,12 @@
 #include "search/trial_pool.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #endif
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -192,6 +193,11 @@ struct TrialPool::Impl {
   int64_t private_state_limit = -1;  // see limit_private_states
   std::atomic<int64_t> private_states{0};
   alignas(64) std::atomic<int32_t> idle_count{0};
+  // Under share_cpus: threads of the pool that may be awake at once (the
+  // solve's own included), and when the system's load was last read.
+  bool sharing = false;
+  alignas(64) std::atomic<int32_t> awake_cap{INT32_MAX};
+  std::atomic<int64_t> load_read_at{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
   // Trials committed and winners found so far, per depth limit and depth:
   // how many trials a scan there takes before it fixes a cell, which bounds
@@ -227,6 +233,10 @@ struct TrialPool::Impl {
   void close(ScanJob& job);
   void offer(ScanJob& job);
   void advance(ScanJob& job);
+  void read_load();
+  // Threads of the pool not asleep, the solve's own included.
+  std::atomic<int32_t> live{1};
+  int32_t awake() const { return live.load(std::memory_order_relaxed) - idle_count.load(std::memory_order_relaxed); }
   bool work(int slot_index, int32_t min_depth, bool stay);
   template <typename Ready>
   bool idle_wait(int slot_index, int32_t min_depth, Ready ready);
@@ -384,6 +394,34 @@ void run_timed(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob& 
 
 void TrialPool::limit_private_states(int64_t limit) { impl->private_state_limit = limit; }
 
+void TrialPool::share_cpus(bool on) { impl->sharing = on; }
+
+// Reads the number of threads the system runs now (the fourth field of
+// /proc/loadavg, "running/total"), at most every 2 ms, and lets the pool
+// keep as many awake as there are CPUs that the other threads leave.
+void TrialPool::Impl::read_load() {
+  constexpr int64_t EVERY_NS = 2000000;
+  const int64_t now = scan_clock();
+  int64_t last = load_read_at.load(std::memory_order_relaxed);
+  if (now - last < EVERY_NS || !load_read_at.compare_exchange_strong(last, now)) return;
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[128];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return;
+  text[length] = '\0';
+  const char* field = text;
+  for (int i = 0; i < 3 && field != nullptr; ++i) {
+    field = std::strchr(field, ' ');
+    if (field != nullptr) ++field;
+  }
+  if (field == nullptr) return;
+  const long running = std::strtol(field, nullptr, 10);
+  const long others = std::max<long>(0, running - awake());
+  awake_cap.store(static_cast<int32_t>(std::max<long>(1, pool->threads() - others)), std::memory_order_relaxed);
+}
+
 TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps, int64_t join_ns)
     : impl(std::make_unique<Impl>()),
       thread_count_(threads),
@@ -432,6 +470,7 @@ void TrialPool::Impl::start(const SolveState& state) {
   for (int i = 1; i < thread_count; ++i) {
     try {
       threads.emplace_back(&Impl::worker, this, i);
+      live.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {
       // No more threads to be had: the search goes on with those it has
       // (with none, the solve's own thread runs every trial in order).
@@ -471,7 +510,8 @@ ScanJob* TrialPool::Impl::pick(int slot_index, int32_t min_depth) {
   int best_length = 0;
   for (ScanJob* job : jobs) {
     if (job->depth < min_depth || !claimable(*job) ||
-        (job->owner != slot_index && job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job))) {
+        (job->owner != slot_index && (job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job) ||
+                                      awake() > awake_cap.load(std::memory_order_relaxed)))) {
       continue;
     }
     int32_t key[MAX_LEVEL + 2];
@@ -492,8 +532,9 @@ void TrialPool::Impl::offer(ScanJob& job) {
   std::lock_guard<std::mutex> lock(mutex);
   if (job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return;
   const int32_t trials = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
-  int32_t room = std::min((trials + job.batch - 1) / job.batch,
-                          helpers_wanted(job) - job.workers.load(std::memory_order_relaxed));
+  int32_t room = std::min({(trials + job.batch - 1) / job.batch,
+                           helpers_wanted(job) - job.workers.load(std::memory_order_relaxed),
+                           awake_cap.load(std::memory_order_relaxed) - awake()});
   auto wake_at = [&](size_t i) {
     Slot& slot = *slots[static_cast<size_t>(idle[i])];
     slot.idle = false;
@@ -664,6 +705,11 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
   if (depth == 0 ? state.step_count < state.pool->start_after_steps() : !pool.started) {
     return ScanPlan::ONE_THREAD_TIMED;
   }
+  if (pool.sharing) {
+    if (depth == 0) state.pool->impl->read_load();
+    // No CPU to spare: every hand-over would wait for one.
+    if (pool.awake_cap.load(std::memory_order_relaxed) <= 1) return ScanPlan::ONE_THREAD_TIMED;
+  }
   const int64_t cost = pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed);
   const int64_t ahead = std::min<int64_t>(static_cast<int64_t>(candidates), pool.window_for(state.level_limit, depth));
   if (cost != 0 && ahead * cost < state.pool->join_ns()) return ScanPlan::ONE_THREAD_TIMED;
@@ -780,7 +826,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   return outcome;
 }
 
-int trial_threads_for_run() {
+int trial_threads_for_run(bool* every_cpu) {
   if (const char* text = std::getenv("KEROL_THREADS"); text != nullptr && *text != '\0') {
     char* rest = nullptr;
     const long value = std::strtol(text, &rest, 10);
@@ -790,5 +836,6 @@ int trial_threads_for_run() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
+  if (every_cpu != nullptr) *every_cpu = true;
   return count >= 1 ? count : 1;
 }

@@ -86,6 +86,12 @@ struct TrialPool {
   // path of a failed allocation is tested without exhausting memory.
   void limit_private_states(int64_t limit);
 
+  // With `on`, the threads leave the CPUs that other processes keep busy to
+  // them: at the scans of depth 0 the pool reads how many threads the
+  // system runs, and wakes no more of its own than there are CPUs left.
+  // Where threads must wait for a CPU, every hand-over of a trial waits too.
+  void share_cpus(bool on);
+
   struct Slot;
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -126,5 +132,5 @@ void note_scan_time(const SolveState& state, int64_t trials, int64_t nanoseconds
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list);
 
 // Threads for the trial search: KEROL_THREADS when it is a number from 1 up,
-// else every CPU the process may run on.
-int trial_threads_for_run();
+// else every CPU the process may run on (then `every_cpu` is set, if given).
+int trial_threads_for_run(bool* every_cpu = nullptr);
