@@ -62,10 +62,20 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   int default_colour = 0;
   size_t i = 0;
   bool declared = false;
-  // The preamble, up to the first line starting with '#' or ':'.
+  // The preamble, up to the first line starting with '#' or ':'. Its first
+  // line of text is the puzzle's title, the others are notes.
   for (; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (line.empty() || (line[0] != '#' && line[0] != ':')) continue;
+    if (line.empty() || (line[0] != '#' && line[0] != ':')) {
+      const std::string text = trim(line);
+      if (text.empty()) continue;
+      if (puzzle.title.empty()) {
+        puzzle.title = text;
+      } else {
+        puzzle.notes.push_back(text);
+      }
+      continue;
+    }
     if (line[0] == ':') break;
     if (line.size() > 1 && (line[1] == 't' || line[1] == 'T')) {
       return error(messages, static_cast<int>(i + 1), "a triddler (triangular grid) is not supported");

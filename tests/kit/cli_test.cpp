@@ -175,7 +175,7 @@ TEST(KitCli, ContentDecidesTheFormat) {
   kit_test::write_text(ini, "# Hello\n[clues]\nrows = 1, 3, 1\ncolumns = 1, 3, 1\n");
   kit_test::RunResult run = run_kerolkit({"convert", olsak});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "1\n3\n1\n:\n1\n3\n1\n/\n");
+  EXPECT_EQ(run.out, "# title: A cross\n1\n3\n1\n:\n1\n3\n1\n/\n");
   EXPECT_EQ(run.err, "kerolkit: " + olsak + ": note: read as g by its content, not as kerol as its name says "
                      "(--from chooses)\n");
   run = run_kerolkit({"convert", "--from", "g", olsak});
