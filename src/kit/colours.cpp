@@ -359,6 +359,10 @@ std::vector<int32_t> display_palette(const Puzzle& puzzle) {
   return rgb;
 }
 
+bool is_light(int32_t rgb) {
+  return ((rgb >> 16) & 0xff) * 299 + ((rgb >> 8) & 0xff) * 587 + (rgb & 0xff) * 114 > 128000;
+}
+
 int64_t colour_distance(int32_t a, int32_t b) {
   // Weighted RGB distance: green counts most, and red and blue trade
   // weight with the mean red level, close to how far apart colours look.

@@ -35,6 +35,9 @@ std::string rgb_text(int32_t rgb);
 // neither.
 int32_t known_rgb(const Colour& colour);
 
+// Whether black text reads better than white on `rgb`.
+bool is_light(int32_t rgb);
+
 // How far apart two colours look, as a weighted squared RGB distance (0 for
 // equal colours).
 int64_t colour_distance(int32_t a, int32_t b);

@@ -31,9 +31,18 @@ struct TextOptions {
 // glyph (text_glyphs), '.' for the background and '?' for open.
 std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, const TextOptions& options);
 
-// One UTF-8 page: title, clues in their colours above and to the left,
-// square cells, a stronger rule every 5 cells.
-std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells);
+// What the page says beside the picture.
+struct PageOptions {
+  // What the '?' cells are, after a '?' ("marks the 4 cells ..."), when
+  // there are any; empty: the cells the solver left open.
+  std::string open_note;
+};
+
+// One UTF-8 page: title, author, the puzzle's notes (its description), what
+// '?' cells mean when there are any, then the clues in their colours above
+// and to the left of square cells with a stronger rule every 5 cells. The
+// cells scale to fit the window or the printed page.
+std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, const PageOptions& page = {});
 
 // The grid alone as SVG, `cell` pixels per cell, with the same rules: one
 // rectangle per run of a colour in a row, none for background cells.

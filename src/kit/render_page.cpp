@@ -1,8 +1,11 @@
 // The picture as an HTML page and as SVG.
 //
-// The page lays out every cell, clue cells included, as an exact square of
-// CELL_PX pixels without borders: the rules are inset shadows, which take no
-// room. So a cell's place on the page follows from its row and column alone.
+// The page lays out every cell, clue cells included, as an exact square
+// without borders: the rules are inset shadows, which take no room. So a
+// cell's place on the page follows from its row and column alone. The
+// square's side is the largest whole number of pixels, up to MAX_CELL_PX,
+// at which the whole table fits the room the header leaves in the window,
+// or on the printed page.
 #include <algorithm>
 #include <cstdio>
 
@@ -14,13 +17,13 @@ namespace kit {
 
 namespace {
 
-constexpr int CELL_PX = 20;
+// Side of a cell where the window has room (and in browsers that cannot
+// scale the table), and the smallest side scaling goes down to.
+constexpr int MAX_CELL_PX = 32;
+constexpr int FIXED_CELL_PX = 20;
+constexpr int MIN_CELL_PX = 4;
 
 std::string css(int32_t rgb) { return rgb_text(rgb); }
-
-bool is_light(int32_t rgb) {
-  return ((rgb >> 16) & 0xff) * 299 + ((rgb >> 8) & 0xff) * 587 + (rgb & 0xff) * 114 > 128000;
-}
 
 // The rules around cell (x, y) of a grid of `width` x `height`: a strong
 // rule on every fifth line and on the outer edge, a thin one elsewhere.
@@ -40,26 +43,43 @@ std::string page_title(const Puzzle& puzzle) {
 
 }  // namespace
 
-std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
+std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, const PageOptions& page) {
   const int width = puzzle.width;
   const int height = puzzle.height;
   size_t left = 0, depth = 0;
   for (const Line& line : puzzle.rows) left = std::max(left, line.size());
   for (const Line& line : puzzle.columns) depth = std::max(depth, line.size());
+  const std::string table_columns = std::to_string(left + static_cast<size_t>(width));
+  const std::string table_rows = std::to_string(depth + static_cast<size_t>(height));
+  const int open = static_cast<int>(std::count_if(cells.begin(), cells.end(), [](int c) { return c < 0; }));
 
   std::string out;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>" + xml_escape(page_title(puzzle)) + "</title>\n<style>\n";
-  out += "body { margin: 0; padding: 10px; background: #ffffff; color: #000000; font-family: sans-serif; }\n";
-  out += "h1 { margin: 0; height: 40px; line-height: 40px; font-size: 20px; white-space: nowrap; overflow: hidden; }\n";
-  out += "p.by { margin: 0; height: 20px; line-height: 20px; font-size: 12px; white-space: nowrap; overflow: hidden; }\n";
-  out += "table { border-collapse: separate; border-spacing: 0; table-layout: fixed; margin: 10px 0 0 0; }\n";
-  char sizes[200];
-  std::snprintf(sizes, sizeof sizes,
-                "td { width: %dpx; min-width: %dpx; max-width: %dpx; height: %dpx; padding: 0; border: 0; "
-                "overflow: hidden; text-align: center; line-height: %dpx; font-size: 11px; }\n",
-                CELL_PX, CELL_PX, CELL_PX, CELL_PX, CELL_PX);
-  out += sizes;
+  // The body is the window's (or the printed page's) height; the header
+  // takes what it needs, a long title wrapping between characters, and the
+  // rest is the room the table is scaled into.
+  out += "html, body { margin: 0; }\n";
+  out += "body { box-sizing: border-box; height: 100vh; padding: 10px; display: flex; flex-direction: column; "
+         "background: #ffffff; color: #000000; font-family: sans-serif; -webkit-print-color-adjust: exact; "
+         "print-color-adjust: exact; }\n";
+  out += "h1 { margin: 0; line-height: 40px; font-size: 20px; overflow-wrap: anywhere; }\n";
+  out += "p { margin: 0; line-height: 20px; font-size: 12px; overflow-wrap: anywhere; }\n";
+  out += "p.by { min-height: 20px; }\n";
+  out += "p.open span { display: inline-block; width: 16px; text-align: center; font-weight: bold; }\n";
+  out += "div.fit { flex: 1 0 auto; min-height: 0; margin-top: 10px; }\n";
+  out += "table { border-collapse: separate; border-spacing: 0; table-layout: fixed; --cell: " +
+         std::to_string(FIXED_CELL_PX) + "px; }\n";
+  out += "@supports (width: round(down, 1cqw, 1px)) {\n";
+  out += "  div.fit { flex: 1 1 0; container-type: size; }\n";
+  out += "  table { --cell: clamp(" + std::to_string(MIN_CELL_PX) + "px, min(round(down, 100cqw / " + table_columns +
+         ", 1px), round(down, 100cqh / " + table_rows + ", 1px)), " + std::to_string(MAX_CELL_PX) + "px); }\n";
+  out += "}\n";
+  out += "@page { margin: 10mm; }\n@media print { body { padding: 0; } }\n";
+  out += "td { width: var(--cell); min-width: var(--cell); max-width: var(--cell); height: var(--cell); padding: 0; "
+         "border: 0; overflow: hidden; text-align: center; line-height: var(--cell); font-size: calc(var(--cell) * 0.55); "
+         "}\n";
   out += "td.n { font-weight: bold; }\n";
   // The rules: thin grey inside the grid, black on every fifth line and
   // around it. Each cell draws its left and top rule, the last ones also
@@ -69,7 +89,15 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
          "inset calc(-1 * var(--rw)) 0 0 0 var(--rc), inset 0 calc(-1 * var(--bw)) 0 0 var(--bc); }\n";
   out += "td.L { --lw: 2px; --lc: #000000; }\ntd.T { --tw: 2px; --tc: #000000; }\n";
   out += "td.R { --rw: 2px; --rc: #000000; }\ntd.B { --bw: 2px; --bc: #000000; }\n";
-  out += "td.o { background: " + css(OPEN_RGB) + "; color: " + css(OPEN_MARK_RGB) + "; }\n";
+  // Cells scaled below FULL_RULES_CELL pixels keep the strong rules alone,
+  // one pixel wide, as the pictures do.
+  const std::string small_width = std::to_string(FULL_RULES_CELL * (left + static_cast<size_t>(width)));
+  const std::string small_height = std::to_string(FULL_RULES_CELL * (depth + static_cast<size_t>(height)));
+  out += "@supports (width: round(down, 1cqw, 1px)) {\n  @container (width < " + small_width + "px) or (height < " +
+         small_height + "px) {\n";
+  out += "    td.g { --lw: 0px; --tw: 0px; }\n";
+  out += "    td.L { --lw: 1px; }\n    td.T { --tw: 1px; }\n    td.R { --rw: 1px; }\n    td.B { --bw: 1px; }\n  }\n}\n";
+  out += ".o { background: " + css(OPEN_RGB) + "; color: " + css(OPEN_MARK_RGB) + "; }\n";
   const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   for (size_t i = 0; i < puzzle.palette.size(); ++i) {
     const int32_t rgb = palette_rgb[i];
@@ -81,8 +109,20 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
   std::string by;
   if (!puzzle.author.empty()) by += "by " + puzzle.author;
   if (!puzzle.copyright.empty()) by += (by.empty() ? "" : " \xC2\xB7 ") + puzzle.copyright;
+  if (!puzzle.source.empty()) by += (by.empty() ? "" : " \xC2\xB7 ") + puzzle.source;
   out += "<p class=\"by\">" + xml_escape(by) + "</p>\n";
-  out += "<table>\n";
+  // The description and the other notes, one line each.
+  if (!puzzle.notes.empty()) {
+    out += "<p class=\"about\">";
+    for (size_t i = 0; i < puzzle.notes.size(); ++i) out += (i > 0 ? "<br>" : "") + xml_escape(puzzle.notes[i]);
+    out += "</p>\n";
+  }
+  if (open > 0) {
+    const std::string what = !page.open_note.empty() ? page.open_note
+                                                      : "marks the " + std::to_string(open) + " cells the solver left open";
+    out += "<p class=\"open\"><span class=\"o\">?</span> " + xml_escape(what) + "</p>\n";
+  }
+  out += "<div class=\"fit\">\n<table>\n";
 
   // A clue cell: the number in a cell of the run's colour; black runs as
   // black numbers on white, as printed puzzles show them.
@@ -112,7 +152,7 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells) {
     }
     out += "</tr>\n";
   }
-  out += "</table>\n</body>\n</html>\n";
+  out += "</table>\n</div>\n</body>\n</html>\n";
   return out;
 }
 

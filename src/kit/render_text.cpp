@@ -15,8 +15,6 @@ int red(int32_t rgb) { return (rgb >> 16) & 0xff; }
 int green(int32_t rgb) { return (rgb >> 8) & 0xff; }
 int blue(int32_t rgb) { return rgb & 0xff; }
 
-// Whether black text reads better than white on `rgb`.
-bool is_light(int32_t rgb) { return red(rgb) * 299 + green(rgb) * 587 + blue(rgb) * 114 > 128000; }
 
 std::string sgr(TextColours colours, bool background, int32_t rgb) {
   char buffer[40];

@@ -220,7 +220,16 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<int> drawn = blank ? std::vector<int>{} : solved.cells;
   std::string bytes;
   switch (picture) {
-    case Picture::html: bytes = blank ? render_sheet_html(puzzle, drawn) : render_html(puzzle, solved.cells); break;
+    case Picture::html: {
+      PageOptions page;
+      if (differing > 0) {
+        page.open_note = "marks the " + std::to_string(differing) + " cells where a second solution differs";
+      } else if (with_kerol) {
+        page.open_note = "marks the cells kerol's solver leaves open at trial level " + std::to_string(level);
+      }
+      bytes = blank ? render_sheet_html(puzzle, drawn) : render_html(puzzle, solved.cells, page);
+      break;
+    }
     case Picture::svg: bytes = sheet ? render_sheet_svg(puzzle, drawn, cell) : render_svg(puzzle, solved.cells, cell); break;
     case Picture::png:
       bytes = sheet ? render_sheet_png(puzzle, drawn, cell) : render_png(puzzle, solved.cells, cell);

@@ -319,6 +319,28 @@ TEST(KitShow, Outcomes) {
   }
 }
 
+// The page of a .g file is titled by the file's first line of text; the
+// other lines of its preamble are the page's notes. A long title is never
+// cut, and the page says what its '?' cells are.
+TEST(KitShow, PageText) {
+  const std::string g = "  A cross  \nfrom the examples\n#d\n 1:# black\n: rows\n1\n3\n1\n: columns\n1\n3\n1\n";
+  const kit_test::RunResult cross = kit_test::run_kerolkit({"show", "--html", "--from", "g", "-"}, g);
+  ASSERT_EQ(cross.status, 0) << cross.err;
+  EXPECT_NE(cross.out.find("<title>A cross</title>"), std::string::npos);
+  EXPECT_NE(cross.out.find("<h1>A cross</h1>\n<p class=\"by\"></p>\n<p class=\"about\">from the examples</p>\n"),
+            std::string::npos);
+  EXPECT_EQ(cross.out.find("class=\"open\""), std::string::npos);  // no '?' cell, no word about them
+
+  const std::string title(250, 'x');
+  const kit_test::RunResult open =
+      kit_test::run_kerolkit({"show", "--html", "--kerol-level", "0", "-"}, "# title: " + title + "\n1\n1\n:\n1\n1\n/\n");
+  EXPECT_EQ(open.status, 1);
+  EXPECT_NE(open.out.find("<h1>" + title + "</h1>"), std::string::npos);
+  EXPECT_NE(open.out.find("<p class=\"open\"><span class=\"o\">?</span> marks the cells kerol's solver leaves open at "
+                          "trial level 0</p>\n"),
+            std::string::npos);
+}
+
 // Sets an environment variable for one scope and restores it after.
 class ScopedEnv {
  public:
@@ -482,51 +504,105 @@ kit_test::RunResult run_chromium(const std::string& chromium, const std::string&
 
 struct BrowserCase {
   const char* name;
-  const char* puzzle;  // kerol clues, Shift_JIS
+  std::string puzzle;  // kerol clues, Shift_JIS
   const char* title;   // its title in UTF-8
+  int status;          // show's exit status
   int clue_columns;    // most clues in a row: the clue columns left of the grid
   int clue_rows;       // most clues in a column: the clue rows above it
+  int cell;            // the side of a cell in a window of 400 x 400
+  int top;             // where the table starts: 10 padding, the header, 10 margin
   std::vector<std::pair<std::pair<int, int>, int>> cells;  // (x, y) -> expected RGB at the cell's centre
   // (table column, table row) of clue cells -> expected RGB near their
   // top-left corner, clear of the number.
   std::vector<std::pair<std::pair<int, int>, int>> clues;
+  std::vector<std::string> texts;  // markup the page must hold
+  // Pixels at an offset from a cell's top-left corner: ((x, y), (dx, dy)) -> RGB.
+  std::vector<std::pair<std::pair<std::pair<int, int>, std::pair<int, int>>, int>> edges;
 };
 
-// The page puts every cell in a square of 20 pixels: the table starts 80
-// pixels from the top (10 padding, 40 title, 20 byline, 10 margin) and 10
-// from the left.
-int centre_x(const BrowserCase& c, int x) { return 10 + (c.clue_columns + x) * 20 + 10; }
-int centre_y(const BrowserCase& c, int y) { return 80 + (c.clue_rows + y) * 20 + 10; }
+// The page puts every cell in a square, 10 pixels from the left. The
+// square is the largest whole number of pixels, at most 32, at which the
+// table fits the 380 x 380 pixels inside the padding, less the header: the
+// title (40), the byline (20), a line for each note and for the '?' cells
+// (20 each), and the table's margin (10).
+int centre_x(const BrowserCase& c, int x) { return 10 + (c.clue_columns + x) * c.cell + c.cell / 2; }
+int centre_y(const BrowserCase& c, int y) { return c.top + (c.clue_rows + y) * c.cell + c.cell / 2; }
+
+// A picture of 60 x 60 cells, black where x + y < 60: at 20 pixels a cell
+// it would not fit the window nor a printed page.
+std::string triangle() {
+  std::string text = "# title: Triangle\n";
+  for (int y = 0; y < 60; ++y) text += std::to_string(60 - y) + "\n";
+  text += ":\n";
+  for (int x = 0; x < 60; ++x) text += std::to_string(60 - x) + "\n";
+  return text + "/\n";
+}
+
+// Counts the pages of a PDF file that Chromium wrote.
+int pdf_pages(const std::string& pdf) {
+  int pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+    if (at + 11 >= pdf.size() || pdf[at + 11] != 's') ++pages;
+  }
+  return pages;
+}
+
+void expect_rgb_near(int got, int rgb) {
+  // Allow for colour management rounding a channel by a step or two.
+  for (int shift : {16, 8, 0}) {
+    EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
+  }
+}
 
 TEST(KitBrowser, PagesLookRight) {
   const std::string chromium = find_chromium();
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the continuous integration installs it";
+  const std::string long_title(80, 'W');
   const BrowserCase cases[] = {
       // 矢印 (arrow), and 旗 (flag) with 表, whose second byte is a backslash.
       {"black_and_white", "# title: Arrow \x96\xEE\x88\xF3\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n",
-       "Arrow \xE7\x9F\xA2\xE5\x8D\xB0", 1, 1,
+       "Arrow \xE7\x9F\xA2\xE5\x8D\xB0", 0, 1, 1, 32, 80,
        {{{2, 0}, 0x000000}, {{0, 0}, 0xffffff}, {{0, 2}, 0x000000}, {{4, 2}, 0x000000}, {{2, 4}, 0x000000},
         {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}},
-       {}},
+       {}, {}, {}},
       {"colours", "# title: Flag \x8A\xF8\x95\x5C\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
                   "r1 y2\nb2 y1\nb3\n/\n",
-       "Flag \xE6\x97\x97\xE8\xA1\xA8",
-       4, 3,
+       "Flag \xE6\x97\x97\xE8\xA1\xA8", 0, 4, 3, 32, 80,
        {{{0, 0}, 0xc00000}, {{3, 0}, 0x000080}, {{0, 1}, 0xffd700}, {{1, 1}, 0x000000}, {{2, 1}, 0xffd700},
         {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}},
        // Row 0's clues "r3 b2" in the last two clue columns; column 4's "b3"
        // in the last clue row; row 1's black "1" on white.
-       {{{2, 3}, 0xc00000}, {{3, 3}, 0x000080}, {{8, 2}, 0x000080}, {{1, 4}, 0xffffff}, {{2, 4}, 0xffd700}}},
+       {{{2, 3}, 0xc00000}, {{3, 3}, 0x000080}, {{8, 2}, 0x000080}, {{1, 4}, 0xffffff}, {{2, 4}, 0xffd700}}, {}, {}},
+      // The puzzle's description stays, and the page says what the '?'
+      // cells are: a line each, so the table starts 40 pixels lower.
+      {"notes_and_open_cells", "# title: Two ways\n# either diagonal\n1\n1\n:\n1\n1\n/\n", "Two ways", 1, 1, 1, 32, 120,
+       {},
+       {},
+       {"<p class=\"about\">either diagonal</p>",
+        "<p class=\"open\"><span class=\"o\">?</span> marks the 4 cells where a second solution differs</p>"},
+       // Grey near the corner, clear of the '?'.
+       {{{{0, 0}, {4, 4}}, kit::OPEN_RGB}, {{{1, 1}, {4, 4}}, kit::OPEN_RGB}}},
+      // 61 x 61 table cells fit at 5 pixels (380 / 61 across, 310 / 61 down);
+      // below 8 pixels only the strong rules remain, one pixel wide.
+      {"scaled_to_the_window", triangle(), "Triangle", 0, 1, 1, 5, 80,
+       {{{0, 0}, 0x000000}, {{59, 0}, 0x000000}, {{0, 59}, 0x000000}, {{30, 29}, 0x000000}, {{30, 30}, 0xffffff},
+        {{59, 59}, 0xffffff}},
+       {}, {},
+       {{{{59, 59}, {0, 2}}, 0xffffff}, {{{59, 59}, {1, 2}}, 0xffffff}, {{{56, 59}, {0, 2}}, 0xffffff},
+        {{{55, 59}, {0, 2}}, 0x000000}, {{{55, 59}, {1, 2}}, 0xffffff}}},
+      // A long title wraps between letters, so no letter is cut at the edge.
+      {"long_title", "# title: " + long_title + "\n1\n:\n1\n/\n", long_title.c_str(), 0, 1, 1, 32, -1, {}, {}, {}, {}},
   };
   for (const BrowserCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string scratch = kit_test::scratch_dir();
     const std::string page = scratch + "/page.html";
     const kit_test::RunResult shown = kit_test::run_kerolkit({"show", "--html", "-o", page, "-"}, c.puzzle);
-    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_EQ(shown.status, c.status) << shown.err;
     const std::string html = kit_test::read_text(page);
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+    for (const std::string& text : c.texts) EXPECT_NE(html.find(text), std::string::npos) << text;
 
     // The browser took the page as UTF-8: the title comes back intact.
     const kit_test::RunResult dom = run_chromium(chromium, scratch, page, {"--dump-dom"});
@@ -537,20 +613,28 @@ TEST(KitBrowser, PagesLookRight) {
     ASSERT_TRUE(kit_test::file_exists(shot)) << drawn.err;
     Image image;
     ASSERT_TRUE(kit_test::decode_png(kit_test::read_text(shot), image));
+    if (c.top < 0) {
+      // Nothing of the title touches the right edge of the text's room.
+      for (int y = 0; y < image.height; ++y) {
+        ASSERT_EQ(image.pixel(388, y), 0xffffff) << y;
+        ASSERT_EQ(image.pixel(389, y), 0xffffff) << y;
+      }
+    }
     for (const auto& [where, rgb] : c.cells) {
       SCOPED_TRACE("cell " + std::to_string(where.first) + "," + std::to_string(where.second));
-      const int got = image.pixel(centre_x(c, where.first), centre_y(c, where.second));
-      // Allow for colour management rounding a channel by a step or two.
-      for (int shift : {16, 8, 0}) {
-        EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
-      }
+      expect_rgb_near(image.pixel(centre_x(c, where.first), centre_y(c, where.second)), rgb);
     }
     for (const auto& [where, rgb] : c.clues) {
       SCOPED_TRACE("clue cell " + std::to_string(where.first) + "," + std::to_string(where.second));
-      const int got = image.pixel(10 + where.first * 20 + 3, 80 + where.second * 20 + 3);
-      for (int shift : {16, 8, 0}) {
-        EXPECT_NEAR((got >> shift) & 0xff, (rgb >> shift) & 0xff, 2) << std::hex << got;
-      }
+      expect_rgb_near(image.pixel(10 + where.first * c.cell + 3, c.top + where.second * c.cell + 3), rgb);
+    }
+    for (const auto& [where, rgb] : c.edges) {
+      const auto& [cell, offset] = where;
+      SCOPED_TRACE("cell " + std::to_string(cell.first) + "," + std::to_string(cell.second) + " +" +
+                   std::to_string(offset.first) + "," + std::to_string(offset.second));
+      expect_rgb_near(image.pixel(10 + (c.clue_columns + cell.first) * c.cell + offset.first,
+                                  c.top + (c.clue_rows + cell.second) * c.cell + offset.second),
+                      rgb);
     }
     std::filesystem::remove_all(scratch);
   }
@@ -630,6 +714,26 @@ TEST(KitBrowser, BlankSheetsPrintOnOnePage) {
       std::filesystem::remove(pdf);
     }
   }
+  std::filesystem::remove_all(scratch);
+}
+
+// A puzzle 20 cells wide and 100 high, which at 20 pixels a cell would
+// take three pages, prints on one.
+TEST(KitBrowser, PrintsOnOnePage) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the continuous integration installs it";
+  const std::string scratch = kit_test::scratch_dir();
+  const std::string page = scratch + "/page.html";
+  std::string tall;
+  for (int y = 0; y < 100; ++y) tall += "20\n";
+  tall += ":\n";
+  for (int x = 0; x < 20; ++x) tall += "100\n";
+  const kit_test::RunResult shown = kit_test::run_kerolkit({"show", "--html", "-o", page, "-"}, tall + "/\n");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::string pdf = scratch + "/page.pdf";
+  const kit_test::RunResult printed = run_chromium(chromium, scratch, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+  ASSERT_TRUE(kit_test::file_exists(pdf)) << printed.err;
+  EXPECT_EQ(pdf_pages(kit_test::read_text(pdf)), 1);
   std::filesystem::remove_all(scratch);
 }
 
