@@ -79,24 +79,16 @@ struct Encoder {
   }
 };
 
-}  // namespace
-
-ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells,
-                              int32_t colours, LineScratch& scratch, const ResidueCallbacks& callbacks) {
-  CaDiCaL::Solver sat;
-  StopCheck stop(callbacks.should_stop);
-  ConflictCount counter;
-  sat.connect_terminator(&stop);
-  sat.connect_learner(&counter);
-  sat.set("quiet", 1);
-  Encoder enc{sat, 1, {}, false};
-
+// Encodes the lines of `cells` into `enc`; `cell_var` gets each open
+// cell's variable of colour 1 (0 for a settled cell), `open` the open cells.
+void encode(Encoder& enc, const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells, int32_t colours,
+            LineScratch& scratch, std::vector<int>& cell_var, std::vector<int32_t>& open) {
   // Cell variables: cell_var[i] is the variable of colour 1 of cell i when
   // the cell is open; colour c is cell_var[i] + c - 1 (only colours still
   // possible are used).
   const size_t cell_count = cells.size();
-  std::vector<int> cell_var(cell_count, 0);
-  std::vector<int32_t> open;
+  cell_var.assign(cell_count, 0);
+  open.clear();
   for (size_t i = 0; i < cell_count; ++i) {
     if (one_colour(cells[i])) continue;
     cell_var[i] = enc.next_var;
@@ -179,6 +171,24 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
     }
   }
 
+}
+
+}  // namespace
+
+ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells,
+                              int32_t colours, LineScratch& scratch, const ResidueCallbacks& callbacks) {
+  CaDiCaL::Solver sat;
+  StopCheck stop(callbacks.should_stop);
+  ConflictCount counter;
+  sat.connect_terminator(&stop);
+  sat.connect_learner(&counter);
+  sat.set("quiet", 1);
+  Encoder enc{sat, 1, {}, false};
+
+  std::vector<int> cell_var;
+  std::vector<int32_t> open;
+  encode(enc, lines, cells, colours, scratch, cell_var, open);
+
   std::vector<uint64_t> solution(cells);
   for (;;) {
     const int status = sat.solve();
@@ -204,5 +214,79 @@ ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::
       }
     }
     sat.add(0);
+  }
+}
+
+struct ResidueQuestions::State {
+  CaDiCaL::Solver sat;
+  std::function<bool()> should_stop;
+  StopCheck stop{should_stop};
+  Encoder enc{sat, 1, {}, false};
+  std::vector<uint64_t> cells;
+  int32_t colours = 1;
+  std::vector<int> cell_var;
+  std::vector<int32_t> open;
+  std::vector<uint64_t> solution;
+};
+
+ResidueQuestions::ResidueQuestions(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells,
+                                   int32_t colours, LineScratch& scratch, std::function<bool()> should_stop)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.should_stop = std::move(should_stop);
+  s.sat.connect_terminator(&s.stop);
+  s.sat.set("quiet", 1);
+  s.cells = cells;
+  s.colours = colours;
+  encode(s.enc, lines, cells, colours, scratch, s.cell_var, s.open);
+  s.solution = cells;
+}
+
+ResidueQuestions::~ResidueQuestions() { state_->sat.disconnect_terminator(); }
+
+int ResidueQuestions::differing(int32_t cell, int32_t colour) {
+  State& s = *state_;
+  const size_t i = static_cast<size_t>(cell);
+  if (s.cell_var[i] == 0) return 0;  // settled before the encoding: never differs
+  int selector = 0;
+  if (colour != 0) {
+    if (s.cells[i] >> colour & 1) s.sat.assume(-(s.cell_var[i] + colour - 1));
+  } else {
+    // Some colour, for this question only.
+    selector = s.enc.fresh();
+    s.sat.add(-selector);
+    for (int32_t c = 1; c <= s.colours; ++c) {
+      if (s.cells[i] >> c & 1) s.sat.add(s.cell_var[i] + c - 1);
+    }
+    s.sat.add(0);
+    s.sat.assume(selector);
+  }
+  const int status = s.sat.solve();
+  if (status == 10) {
+    for (int32_t k : s.open) {
+      uint64_t value = 1;
+      for (int32_t c = 1; c <= s.colours; ++c) {
+        if ((s.cells[k] >> c & 1) && s.sat.val(s.cell_var[k] + c - 1) > 0) value = uint64_t{1} << c;
+      }
+      s.solution[k] = value;
+    }
+  }
+  if (selector != 0) {
+    s.sat.add(-selector);
+    s.sat.add(0);
+  }
+  return status == 10 ? 1 : status == 20 ? 0 : -1;
+}
+
+const std::vector<uint64_t>& ResidueQuestions::solution() const { return state_->solution; }
+
+void ResidueQuestions::fix(int32_t cell, int32_t colour) {
+  State& s = *state_;
+  const size_t i = static_cast<size_t>(cell);
+  if (s.cell_var[i] == 0) return;
+  for (int32_t c = 1; c <= s.colours; ++c) {
+    if (!(s.cells[i] >> c & 1)) continue;
+    s.sat.add(c == colour ? s.cell_var[i] + c - 1 : -(s.cell_var[i] + c - 1));
+    s.sat.add(0);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "kit/solver/line_dp.h"
@@ -36,3 +37,26 @@ struct ResidueOutcome {
 // that line logic has brought to a fixed point without contradiction).
 ResidueOutcome search_residue(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells,
                               int32_t colours, LineScratch& scratch, const ResidueCallbacks& callbacks);
+
+// The same encoding built once and asked many questions: whether a solution
+// has some cell in another colour than a given one, under assumptions, with
+// the answers' cells fixed for good as they are learnt. For the cells that
+// line logic leaves open.
+class ResidueQuestions {
+ public:
+  // `cells` as for search_residue. `should_stop` is polled while solving.
+  ResidueQuestions(const std::vector<ResidueLine>& lines, const std::vector<uint64_t>& cells, int32_t colours,
+                   LineScratch& scratch, std::function<bool()> should_stop);
+  ~ResidueQuestions();
+  // A solution in which `cell` is not `colour`: 1 found (solution() gives
+  // it), 0 none, -1 stopped.
+  int differing(int32_t cell, int32_t colour);
+  // The last solution found, one colour bit per cell.
+  const std::vector<uint64_t>& solution() const;
+  // From now on `cell` is `colour`.
+  void fix(int32_t cell, int32_t colour);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
