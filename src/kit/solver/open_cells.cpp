@@ -1,6 +1,7 @@
 #include "kit/solver/open_cells.h"
 
 #include <chrono>
+#include <memory>
 
 #include "kit/solver/propagate.h"
 #include "kit/solver/sat_residue.h"
@@ -18,6 +19,10 @@ struct OpenSearch {
   bool stopped = false;
   std::vector<ResidueLine> lines;
   LineScratch scratch;
+  // The SAT back end's encoding of the state line logic left, built when
+  // first needed and told every cell settled since.
+  std::unique_ptr<ResidueQuestions> questions;
+  std::vector<std::pair<int32_t, uint64_t>> journal;
 
   OpenSearch(const SolverPuzzle& puzzle, const std::vector<uint8_t>& s, const SolveLimits& l)
       : logic(puzzle), solution(s), limits(l) {
@@ -47,6 +52,7 @@ struct OpenSearch {
 
   // Fixes `cell` to its colour in the solution in `base` and spreads it.
   void settle(std::vector<uint64_t>& base, int32_t cell) {
+    if (questions) questions->fix(cell, solution[static_cast<size_t>(cell)]);
     if (base[static_cast<size_t>(cell)] == bit(cell)) return;
     base[static_cast<size_t>(cell)] = bit(cell);
     logic.propagate(base, lines_of(cell));
@@ -69,29 +75,26 @@ struct OpenSearch {
       const int32_t cell = static_cast<int32_t>(i);
       if (!candidates[i] || open[i] || one_colour(base[i])) continue;
       if (out_of_time()) return false;
-      std::vector<uint64_t> trial = base;
-      trial[i] &= ~bit(cell);
-      if (!logic.propagate(trial, lines_of(cell))) {
+      // Line logic first: it refutes most other colours of a determined
+      // cell at once. The trial is taken back through its journal.
+      journal.clear();
+      journal.emplace_back(cell, base[i]);
+      base[i] &= ~bit(cell);
+      const bool consistent = logic.propagate(base, lines_of(cell), 0, &journal);
+      for (size_t k = journal.size(); k-- > 0;) base[static_cast<size_t>(journal[k].first)] = journal[k].second;
+      if (!consistent) {
         settle(base, cell);
         continue;
       }
-      bool settled = true;
-      for (uint64_t c : trial) settled = settled && one_colour(c);
-      if (settled) {
-        mark(trial, open);
-        continue;
+      if (!questions) {
+        questions = std::make_unique<ResidueQuestions>(lines, base, logic.colour_count(), scratch,
+                                                       [this] { return out_of_time(); });
       }
-      bool found = false;
-      ResidueCallbacks callbacks;
-      callbacks.should_stop = [this] { return out_of_time(); };
-      callbacks.on_solution = [&](const std::vector<uint64_t>& other) {
-        mark(other, open);
-        found = true;
-        return false;
-      };
-      const ResidueOutcome outcome = search_residue(lines, trial, logic.colour_count(), scratch, callbacks);
-      if (!found) {
-        if (!outcome.complete || stopped) return false;
+      const int found = questions->differing(cell, solution[i]);
+      if (found < 0) return false;
+      if (found > 0) {
+        mark(questions->solution(), open);
+      } else {
         settle(base, cell);
       }
     }
