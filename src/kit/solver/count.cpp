@@ -1,6 +1,7 @@
 #include "kit/solver/count.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t CLOCK_INTERVAL = 256;
 // Finished branches between two sums of the count known so far.
 constexpr int32_t BOUND_INTERVAL = 64;
+// Nodes of the first turn of each branching order.
+constexpr int64_t FIRST_BUDGET = 300;
 // Most 64-bit words of part keys remembered; when full, the store starts over.
 constexpr size_t PART_STORE_WORDS = size_t{1} << 22;
 
@@ -87,6 +90,9 @@ struct Counter {
   PartStore store;
 
   std::vector<Level> levels;
+  double explored = 0;            // the part of the search done, 0 to 1
+  int64_t node_limit = INT64_MAX;  // an attempt stops once outcome.nodes reaches it
+  bool over_budget = false;        // the attempt stopped there
   bool stopped = false;
   int32_t until_clock = 1;
   int32_t until_bound = BOUND_INTERVAL;
@@ -350,13 +356,18 @@ void look_at_bound(Counter& c) {
   }
 }
 
-BigCount count_part(Counter& c, size_t begin, size_t end);
+BigCount count_part(Counter& c, size_t begin, size_t end, double share);
 
 // The product of the counts of parts[from, to), smallest part first, with
-// the parts' progress kept in levels[level]. Once stopped: a lower bound,
-// the product so far times the last part's count so far when every part
-// has begun, else 0.
-BigCount count_product(Counter& c, size_t from, size_t to, size_t level) {
+// the parts' progress kept in levels[level]; `share` is the part of the
+// whole search they stand for. Once stopped: a lower bound, the product so
+// far times the last part's count so far when every part has begun, else 0.
+BigCount count_product(Counter& c, size_t from, size_t to, size_t level, double share) {
+  if (from == to) {
+    c.explored += share;
+    return 1;
+  }
+  share /= static_cast<double>(to - from);
   // Insertion sort by size, stable: parts are few.
   for (size_t p = from + 1; p < to; ++p) {
     const auto part = c.parts[p];
@@ -370,23 +381,27 @@ BigCount count_product(Counter& c, size_t from, size_t to, size_t level) {
   for (size_t p = from; p < to; ++p) {
     c.levels[level].product = product.approximate();
     c.levels[level].pending = static_cast<int32_t>(to - p - 1);
-    const BigCount part = count_part(c, c.parts[p].first, c.parts[p].second);
+    const BigCount part = count_part(c, c.parts[p].first, c.parts[p].second, share);
     if (c.stopped) return p + 1 == to ? product * part : BigCount{};
     product *= part;
-    if (product.is_zero()) break;
+    if (product.is_zero()) {
+      c.explored += share * static_cast<double>(to - p - 1);
+      break;
+    }
   }
   return product;
 }
 
 // Counts the colourings of the open cells part_cells[begin, end) (a part at
 // the line solver's fixed point) that fit all of the part's lines.
-BigCount count_part(Counter& c, size_t begin, size_t end) {
+BigCount count_part(Counter& c, size_t begin, size_t end, double share) {
   const size_t key_begin = c.keys.size();
   append_key(c, begin, end);
   const size_t key_length = c.keys.size() - key_begin;
   const uint64_t hash = hash_words(c.keys.data() + key_begin, key_length);
   if (const BigCount* known = store_find(c.store, hash, c.keys.data() + key_begin, key_length)) {
     c.keys.resize(key_begin);
+    c.explored += share;
     return *known;
   }
 
@@ -396,9 +411,15 @@ BigCount count_part(Counter& c, size_t begin, size_t end) {
   const size_t level = c.levels.size();
   c.levels.push_back({0, 1, 0});
   BigCount total;
+  const double branch_share = share / std::popcount(c.cells[cell]);
   for (uint64_t rest = c.cells[cell]; rest != 0; rest &= rest - 1) {
     const uint64_t colour = rest & (~rest + 1);
     const size_t mark = c.trail.size();
+    if (c.outcome.nodes >= c.node_limit) {
+      c.stopped = true;
+      c.over_budget = true;
+      break;
+    }
     ++c.outcome.nodes;
     narrow(c, cell, colour, -1);
     const bool consistent = propagate(c);
@@ -410,9 +431,11 @@ BigCount count_part(Counter& c, size_t begin, size_t end) {
       const size_t cells_mark = c.part_cells.size();
       const size_t parts_mark = c.parts.size();
       split_parts(c, begin, end);
-      total += count_product(c, parts_mark, c.parts.size(), level);
+      total += count_product(c, parts_mark, c.parts.size(), level, branch_share);
       c.part_cells.resize(cells_mark);
       c.parts.resize(parts_mark);
+    } else {
+      c.explored += branch_share;
     }
     undo_to(c, mark);
     if (c.stopped) break;
@@ -458,6 +481,34 @@ void set_up(Counter& c, const SolverPuzzle& p) {
   for (int32_t line = 0; line < line_count; ++line) enqueue(c, line);
 }
 
+
+// One count from the root with the part cells in rows or in columns order,
+// stopping after `budget` more nodes. The state is the root's again after.
+BigCount attempt(Counter& c, bool by_columns, int64_t budget) {
+  c.part_cells.clear();
+  c.parts.clear();
+  c.levels.clear();
+  c.explored = 0;
+  c.over_budget = false;
+  c.node_limit = budget == INT64_MAX ? INT64_MAX : c.outcome.nodes + budget;
+  const int32_t outer = by_columns ? c.width : c.height;
+  const int32_t inner = by_columns ? c.height : c.width;
+  for (int32_t a = 0; a < outer; ++a) {
+    for (int32_t b = 0; b < inner; ++b) {
+      const int32_t cell = by_columns ? a + b * c.width : b + a * c.width;
+      if (open_cell(c.cells[cell])) c.part_cells.push_back(cell);
+    }
+  }
+  split_parts(c, 0, c.part_cells.size());
+  c.levels.push_back({0, 1, 0});
+  return count_product(c, 0, c.parts.size(), 0, 1.0);
+}
+
+CountOutcome finish(Counter& c) {
+  if (c.limits.progress) c.limits.progress->store(c.outcome.solutions.approximate(), std::memory_order_relaxed);
+  return c.outcome;
+}
+
 }  // namespace
 
 CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limits) {
@@ -470,13 +521,37 @@ CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limi
     return c.outcome;
   }
   c.use_memo = true;
-  for (int32_t cell = 0; cell < static_cast<int32_t>(c.cells.size()); ++cell) {
-    if (open_cell(c.cells[cell])) c.part_cells.push_back(cell);
+  // Branching in rows order or in columns order can differ by orders of
+  // magnitude either way, and a few nodes of each tell which well enough
+  // to bet on, not to stake everything. So the two take turns with growing
+  // budgets, the one that did more of its search per node (or came nearer
+  // to enough solutions) taking four times the other's; each turn starts
+  // over from the root but finds the counts of parts earlier turns
+  // finished. When the better order leads, this costs about a third more
+  // than it alone; when the bet is wrong, a bounded multiple.
+  int64_t budget[2] = {FIRST_BUDGET, FIRST_BUDGET};
+  double rate[2] = {0, 0};
+  auto turn = [&](int order) {
+    const BigCount found = attempt(c, order == 1, budget[order]);
+    if (!c.over_budget) {
+      c.outcome.solutions = found;
+      c.outcome.complete = !c.stopped;
+      return true;
+    }
+    c.stopped = false;
+    double progress = c.explored;
+    if (limits.enough != 0) progress = std::max(progress, found.approximate() / static_cast<double>(limits.enough));
+    rate[order] = progress / static_cast<double>(budget[order]);
+    return false;
+  };
+  if (turn(0) || turn(1)) return finish(c);
+  for (int64_t level = FIRST_BUDGET;;) {
+    if (level < INT64_MAX / 16) level *= 4;
+    const int lead = rate[1] > rate[0] ? 1 : 0;
+    budget[lead] = level;
+    if (turn(lead)) break;
+    budget[1 - lead] = level / 4;
+    if (turn(1 - lead)) break;
   }
-  split_parts(c, 0, c.part_cells.size());
-  c.levels.push_back({0, 1, 0});
-  c.outcome.solutions = count_product(c, 0, c.parts.size(), 0);
-  c.outcome.complete = !c.stopped;
-  if (limits.progress) limits.progress->store(c.outcome.solutions.approximate(), std::memory_order_relaxed);
-  return c.outcome;
+  return finish(c);
 }
