@@ -52,11 +52,16 @@ def read_reference(path):
 
 
 def puzzle_files(paths):
+    """The files given and those of the folders given; in a folder, not
+    solution files (.sol) and one file per puzzle name."""
     for path in paths:
         if os.path.isdir(path):
+            seen = set()
             for entry in sorted(os.listdir(path)):
                 full = os.path.join(path, entry)
-                if os.path.isfile(full) and not entry.startswith("."):
+                name, extension = os.path.splitext(entry)
+                if os.path.isfile(full) and not entry.startswith(".") and extension != ".sol" and name not in seen:
+                    seen.add(name)
                     yield full
         else:
             yield path
