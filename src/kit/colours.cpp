@@ -288,7 +288,7 @@ int32_t x11_rgb(const std::string& text) {
   if (key == "purple") return 0xa020f0;
   const int32_t extra = x11_extra_rgb(key);
   if (extra != NO_RGB) return extra;
-  return key.empty() || text[0] == '#' ? css_rgb(text) : css_rgb(key);
+  return css_rgb(key);
 }
 
 int32_t named_rgb(const std::string& text) {
@@ -296,16 +296,18 @@ int32_t named_rgb(const std::string& text) {
   if (css != NO_RGB) return css;
   if (text.empty()) return NO_RGB;
   const std::string key = squeezed(text);
-  if (text[0] != '#' && key != text && css_rgb(key) != NO_RGB) return css_rgb(key);
+  const int32_t spelt_apart = text[0] == '#' ? NO_RGB : css_rgb(key);
+  if (spelt_apart != NO_RGB) return spelt_apart;
   const int32_t extra = x11_extra_rgb(key);
   if (extra != NO_RGB) return extra;
   const auto* begin = std::begin(japanese_colours);
   const auto* end = std::end(japanese_colours);
-  const int32_t japanese = find_in(begin, end, text);
+  const std::string name = trim(text);
+  const int32_t japanese = find_in(begin, end, name);
   if (japanese != NO_RGB) return japanese;
   const size_t suffix = std::char_traits<char>::length(IRO);
-  if (text.size() > suffix && text.compare(text.size() - suffix, suffix, IRO) == 0) {
-    return find_in(begin, end, text.substr(0, text.size() - suffix));
+  if (name.size() > suffix && name.compare(name.size() - suffix, suffix, IRO) == 0) {
+    return find_in(begin, end, name.substr(0, name.size() - suffix));
   }
   return NO_RGB;
 }

@@ -75,6 +75,7 @@ TEST(KitColours, MoreNames) {
       {"\xE7\xB4\xBA", 0x000080},                  // 紺
       {"\xE7\x81\xB0\xE8\x89\xB2", 0x808080},      // 灰色
       {"\xE3\x83\x94\xE3\x83\xB3\xE3\x82\xAF", 0xffc0cb},  // ピンク
+      {" \xE7\xB4\xBA\xE8\x89\xB2 ", 0x000080},     // 紺色 between blanks
       {"\xE8\x89\xB2", kit::NO_RGB},               // 色 alone
       {"\xE9\x9D\x92\xE3\x81\xBF", kit::NO_RGB},   // 青み
       {"bluish", kit::NO_RGB},
