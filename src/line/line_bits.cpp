@@ -72,15 +72,26 @@ template <int words, typename Word>
   }
 }
 
+uint64_t reverse_bits(uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = (x >> 4 & 0x0F0F0F0F0F0F0F0Full) | (x & 0x0F0F0F0F0F0F0F0Full) << 4;
+  x = (x >> 2 & 0x3333333333333333ull) | (x & 0x3333333333333333ull) << 2;
+  return (x >> 1 & 0x5555555555555555ull) | (x & 0x5555555555555555ull) << 1;
+}
+
 // The line's masks with its clues in the order they are met: from the
 // line's start, or from its end, where view position q is line position
 // L - 1 - q. The rightmost arrangement is the leftmost one of the line seen
 // from its end, so one placement serves both; the backward view asks its
-// range questions mirrored on the line's own masks. With `one_colour` every
-// clue has the colour whose cells are `own`.
+// range questions mirrored on the line's own masks, or, for a line of one
+// word, on masks reversed for it. With `one_colour` every clue has the colour
+// whose cells are `own`.
 template <bool backward, int words, bool single>
 struct View {
   static constexpr bool one_colour = single;
+  // Lines of one word seen from the end come with their masks reversed,
+  // which costs less than mirroring every question.
+  static constexpr bool mirrored = backward && words != 1;
   const uint64_t* known;
   const uint64_t* coloured;
   const uint64_t (*must)[LINE_MASK_WORDS];  // by colour code
@@ -134,14 +145,14 @@ struct View {
 
  private:
   bool bit(const uint64_t* mask, int q) const {
-    const int p = backward ? line_length - 1 - q : q;
+    const int p = mirrored ? line_length - 1 - q : q;
     return (mask[p >> 6] >> (p & 63) & 1) != 0;
   }
   // The first set bit in view positions [from, to), or to: on the line, the
   // last one in [L - to, L - from).
   template <typename Word>
   int first_of(Word word, int from, int to) const {
-    if (!backward) return first_set<words>(word, from, to);
+    if (!mirrored) return first_set<words>(word, from, to);
     if (from >= to) return to;
     const int p = last_set<words>(word, line_length - to, line_length - from);
     return p < line_length - to ? to : line_length - 1 - p;
@@ -149,7 +160,7 @@ struct View {
   // The last set bit in view positions [from, to), or from - 1.
   template <typename Word>
   int last_of(Word word, int from, int to) const {
-    if (!backward) return last_set<words>(word, from, to);
+    if (!mirrored) return last_set<words>(word, from, to);
     if (from >= to) return from - 1;
     const int p = first_set<words>(word, line_length - to, line_length - from);
     return p >= line_length - from ? from - 1 : line_length - 1 - p;
@@ -428,5 +439,15 @@ int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t*
 }
 
 int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps) {
-  return place_any<true>(line, masks.known, masks.coloured, masks.must, masks.length, gaps);
+  if (masks.length > 64) return place_any<true>(line, masks.known, masks.coloured, masks.must, masks.length, gaps);
+  const int pad = 64 - masks.length;
+  const uint64_t known = reverse_bits(masks.known[0]) >> pad;
+  uint64_t coloured = 0;
+  uint64_t must[CELL_CODES][LINE_MASK_WORDS];
+  for (int i = 0; i < masks.colour_count; ++i) {
+    const int8_t color = masks.colours[i];
+    must[color][0] = reverse_bits(masks.must[color][0]) >> pad;
+    coloured |= must[color][0];
+  }
+  return place_any<true>(line, &known, &coloured, must, masks.length, gaps);
 }
