@@ -108,7 +108,10 @@ std::string render_sheet_html(const Puzzle& puzzle, const std::vector<int>& cell
          "; padding: 0; overflow: hidden; text-align: center; vertical-align: middle; line-height: " + mm(cell) +
          "; font-size: " + mm(cell * 0.55) + "; }\n";
   out += "td.n { font-weight: bold; }\n";
-  out += "td.g { border: " + thin + " solid #a0a0a0; }\n";
+  // Each grid cell draws its left and top rule (the last ones also their
+  // right and bottom): collapsed borders of equal printed width would
+  // otherwise go to the left neighbour's thin rule.
+  out += "td.g { border-left: " + thin + " solid #a0a0a0; border-top: " + thin + " solid #a0a0a0; }\n";
   out += "td.L { border-left: " + strong + " solid #000000; }\ntd.T { border-top: " + strong + " solid #000000; }\n";
   out += "td.R { border-right: " + strong + " solid #000000; }\ntd.B { border-bottom: " + strong +
          " solid #000000; }\n";
