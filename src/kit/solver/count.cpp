@@ -18,7 +18,7 @@ constexpr int32_t CLOCK_INTERVAL = 256;
 // Finished branches between two sums of the count known so far.
 constexpr int32_t BOUND_INTERVAL = 64;
 // Nodes of the first turn of each branching order.
-constexpr int64_t FIRST_BUDGET = 300;
+constexpr int64_t FIRST_BUDGET = 3000;
 // Most 64-bit words of part keys remembered; when full, the store starts over.
 constexpr size_t PART_STORE_WORDS = size_t{1} << 22;
 
