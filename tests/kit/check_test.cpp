@@ -111,7 +111,7 @@ std::string diagonal_blocks(int blocks) {
   for (int b = 0; b < blocks; ++b) {
     const std::string letter = b == 0 ? "" : std::string(1, static_cast<char>('a' + b - 1));
     if (b > 0) {
-      char rgb[8];
+      char rgb[16];  // room for any int, which the compiler cannot rule out
       std::snprintf(rgb, sizeof rgb, "%06x", b * 0x0a0b0c);
       colours += "color: " + letter + "=#" + rgb + "\n";
     }
