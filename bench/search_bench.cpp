@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -50,6 +51,10 @@ std::string big_random_puzzle() {
   return puzzle_of(rows);
 }
 
+// The table and the colour names of the puzzle last prepared.
+LineRecord line_table[LINE_TABLE_SIZE];
+ColorNames color_names;
+
 // A puzzle read and prepared, with its grids as a run lays them out, ready
 // for the sweep.
 struct Prepared {
@@ -58,15 +63,18 @@ struct Prepared {
   SearchStorage search;
 
   explicit Prepared(const std::string& text) {
-    reset_run_state();
+    std::memset(line_table, 0, sizeof line_table);
     std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     int32_t counts[2] = {0, 0};
-    if (read_puzzle(input, line_table, counts) != 0) throw std::runtime_error("bad benchmark puzzle");
+    if (read_puzzle(input, line_table, counts, color_names, silent_sink()) != 0) {
+      throw std::runtime_error("bad benchmark puzzle");
+    }
     std::fclose(input);
     state.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
     state.height = static_cast<int16_t>(counts[ORIENT_ROW]);
     state.total_cells = counts[0] * counts[1];
-    if (check_color_totals(line_table, state) != 0 || prepare_lines(line_table, state) != 0) {
+    if (check_color_totals(line_table, state, silent_sink()) != 0 ||
+        prepare_lines(line_table, state, silent_sink()) != 0) {
       throw std::runtime_error("bad benchmark puzzle");
     }
     order_lines(line_table, state);
@@ -156,9 +164,9 @@ void BM_Solve(benchmark::State& bench, const std::string& path, int level) {
     search_level = level;
     std::FILE* input = std::fopen(path.c_str(), "rb");
     if (input == nullptr) break;
-    SolveState state{};
-    status = run_puzzle(input, path.c_str(), state);
-    steps = state.step_count;
+    const std::unique_ptr<KerolRun> run(new KerolRun{});
+    status = run_puzzle(input, path.c_str(), *run);
+    steps = run->state.step_count;
   }
   std::fflush(stderr);
   dup2(saved_error, STDERR_FILENO);

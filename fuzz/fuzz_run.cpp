@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "driver/options.h"
 #include "driver/run.h"
@@ -47,13 +48,13 @@ Options decode_options(uint8_t selector) {
 }
 
 // Whether the reader takes the file and finds at most TRIAL_SIDE_LIMIT rows
-// and columns. Leaves the line table filled; the run resets it.
+// and columns.
 bool small_enough_for_trials(const uint8_t* data, size_t size) {
   std::FILE* input = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (input == nullptr) return false;
-  reset_run_state();
+  const std::unique_ptr<KerolRun> run(new KerolRun{});
   int32_t line_counts[2] = {0, 0};
-  const int result = read_puzzle(input, line_table, line_counts);
+  const int result = read_puzzle(input, run->table, line_counts, run->color_names, silent_sink());
   std::fclose(input);
   return result == 0 && line_counts[ORIENT_ROW] <= TRIAL_SIDE_LIMIT &&
          line_counts[ORIENT_COLUMN] <= TRIAL_SIDE_LIMIT;
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_run_state();
   option_flags = options.flags;
   search_level = options.level;
-  SolveState state{};
-  run_puzzle(input, "fuzz", state);  // closes the input
+  const std::unique_ptr<KerolRun> run(new KerolRun{});
+  run_puzzle(input, "fuzz", *run);  // closes the input
   std::fflush(stdout);
   return 0;
 }

@@ -57,7 +57,6 @@ void expect_consistent(const TestGrid& grid) {
 
 class JournalTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_run_state(); }
   void attach(TestGrid& grid) {
     stack_.assign(static_cast<size_t>(grid.state.total_cells), -1);
     grid.state.journal.journal_cells = stack_.data();

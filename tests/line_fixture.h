@@ -135,7 +135,7 @@ class TestGrid {
       line.clue_count = static_cast<int16_t>(clues.size());
       for (size_t k = 0; k < clues.size(); ++k) line.clues[k] = clues[k];
     }
-    if (prepare_lines(table_.data(), state) != 0) throw std::invalid_argument("clues do not fit");
+    if (prepare_lines(table_.data(), state, silent_sink()) != 0) throw std::invalid_argument("clues do not fit");
     order_lines(table_.data(), state);
 
     grids_.attach(state);

@@ -121,7 +121,6 @@ std::string pattern(int length, int first, int second, int variant) {
 // outcome, the second time it replays it, and both must match the plain
 // deduction cell for cell (and gap for gap when built).
 TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
-  reset_run_state();
 
   // Short lines: the outcome fits a near-table entry, or an entry of the
   // packed table when the lines are packed (codes up to 3: 'A' is 3).

@@ -98,7 +98,6 @@ TEST(LinePlace, GapArraysOfTheTableCases) {
   for (const int8_t orientation : BOTH_ORIENTATIONS) {
     for (const PlaceCase& c : cases) {
       SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues \"" + c.clues + "\" cells " + c.known);
-      reset_run_state();
       TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
       EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
       EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
@@ -107,7 +106,6 @@ TEST(LinePlace, GapArraysOfTheTableCases) {
 }
 
 TEST(LinePlace, BuildersReadOnlyTheirLineAndWriteOnlyTheGaps) {
-  reset_run_state();
   // The neighbouring rows hold cells that would contradict the clue if read.
   TestGrid grid({"1", "3", "1"}, std::vector<std::string>(6, "1"), {"rr.rr.", "??#???", "r.rr.r"});
   const std::vector<int8_t> before = grid.cells();
@@ -121,7 +119,6 @@ TEST(LinePlace, BuildersReadOnlyTheirLineAndWriteOnlyTheGaps) {
 }
 
 TEST(LinePlace, BuildersClearEveryGapEntry) {
-  reset_run_state();
   for (const char* known : {"??????", "?#?.?#"}) {
     SCOPED_TRACE(known);
     TestGrid grid = TestGrid::single_row("2 1", known);
@@ -154,7 +151,6 @@ void check_deductions(const std::vector<DeduceCase>& cases) {
     const int8_t crossing = orientation == ORIENT_ROW ? ORIENT_COLUMN : ORIENT_ROW;
     for (const DeduceCase& c : cases) {
       SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues \"" + c.clues + "\" cells " + c.known);
-      reset_run_state();
       TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
       grid.set_all_status(LINE_PARTIAL);
       const int length = static_cast<int>(std::string(c.known).size());
@@ -251,7 +247,6 @@ TEST(LineDeduce, LongestLines) {
   for (const int8_t orientation : BOTH_ORIENTATIONS) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(orientation_name(orientation)) + " clues " + c.clues.substr(0, 10));
-      reset_run_state();
       TestGrid grid = TestGrid::embedded(orientation, c.clues, c.known);
       EXPECT_EQ(build(place_leftmost, grid, orientation, 1), c.left);
       EXPECT_EQ(build(place_rightmost, grid, orientation, 1), c.right);
@@ -265,7 +260,6 @@ TEST(LineDeduce, LongestLines) {
 
 
 TEST(LineDeduce, AnyCrossingStatusBecomesPendingAndTheLineItselfNever) {
-  reset_run_state();
   TestGrid grid = TestGrid::single_row("3 r2", "?????");
   const int8_t statuses[5] = {LINE_PARTIAL, LINE_COMPLETE, LINE_CONTRADICTION, LINE_PENDING, LINE_COMPLETE};
   for (int x = 0; x < 5; ++x) grid.status(ORIENT_COLUMN, x) = statuses[x];
@@ -286,7 +280,6 @@ TEST(LineDeduce, AnyCrossingStatusBecomesPendingAndTheLineItselfNever) {
 TEST(LineDeduce, CellsAreJournalledOnlyAboveDepthZero) {
   for (int32_t level : {0, 1, 3}) {
     SCOPED_TRACE(level);
-    reset_run_state();
     TestGrid grid = TestGrid::embedded(ORIENT_COLUMN, "8", "??????????");
     std::vector<int32_t> stack(static_cast<size_t>(grid.state.total_cells), -1);
     grid.state.journal.journal_cells = stack.data();
@@ -310,7 +303,6 @@ TEST(LineDeduce, CellsAreJournalledOnlyAboveDepthZero) {
 }
 
 TEST(LineDeduce, FailedLeftmostChangesNoCellAndKeepsRightGaps) {
-  reset_run_state();
   TestGrid grid = TestGrid::single_row("2", "??#??");
   const LineGaps& gaps = grid.gaps(ORIENT_ROW, 0);
   ASSERT_EQ(deduce_line(grid.table(), grid.position(ORIENT_ROW, 0), grid.state), 0);
@@ -494,7 +486,6 @@ void for_each_random_line(Check check) {
 }
 
 TEST(LineProperty, BuildersMatchBruteForce) {
-  reset_run_state();
   int with_fit = 0, without_fit = 0, single_fit = 0;
   for_each_random_line([&](const BruteForce& b, int8_t orientation, int) {
     const int n = static_cast<int>(b.line.parsed.size());
@@ -544,7 +535,6 @@ TEST(LineProperty, BuildersMatchBruteForce) {
 // deductions that the driver turns on there): the cells set are journalled,
 // an undo restores the line, and deducing it again does the same once more.
 TEST(LineProperty, DeductionMatchesBruteForce) {
-  reset_run_state();
   for_each_random_line([&](const BruteForce& b, int8_t orientation, int round) {
     const std::string& known = b.line.known;
     TestGrid grid = TestGrid::embedded(orientation, b.line.clues, known);
@@ -621,7 +611,6 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
 // drawn at random, sometimes with a cell of a colour no clue has, which no
 // arrangement fits.
 TEST(LineProperty, BitBuildersMatchCellBuilders) {
-  reset_run_state();
   std::mt19937 rng(PROPERTY_SEED + 1);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   // The palettes of the rounds: one colour, or several; 'z' is no clue's.

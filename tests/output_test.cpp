@@ -91,18 +91,11 @@ std::vector<std::vector<std::string>> html_rows(const std::string& html) {
 
 int64_t milliseconds_of(const TimeStamp& t) { return int64_t{t.seconds} * 1000 + t.milliseconds; }
 
-// Every test starts with the default colour names and gives them back as it
-// found them; each state starts with no options and level limit 0.
+// A grid's state starts with the default colour names, no options and level
+// limit 0; a test that renames a colour does so in its own table.
 class OutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::memcpy(saved_names_, color_names, sizeof color_names);
-    reset_puzzle_model();
-  }
-  void TearDown() override { std::memcpy(color_names, saved_names_, sizeof color_names); }
-
- private:
-  char saved_names_[CELL_CODES][COLOR_NAME_SIZE] = {};
+  ColorNames names_ = DEFAULT_COLOR_NAMES;
 };
 
 using OutputGlyphs = OutputTest;
@@ -311,8 +304,9 @@ TEST_F(OutputHtml, ColorNamesAsAttributeValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::strcpy(color_names['b' - LETTER_CODE_OFFSET], c.name);
+    std::strcpy(names_.names['b' - LETTER_CODE_OFFSET], c.name);
     Grid grid({"bb#"});
+    grid.state.color_names = &names_;
     const std::string html = capture([&](std::FILE* out) { print_html(grid.state, out); });
     EXPECT_NE(html.find("<td>\x81\x62</td><td colspan=2 bgcolor=" + std::string(c.written) +
                         ">\x81\x40</td><td colspan=1 bgcolor=black>\x81\x40</td><td>\x81\x62</td>"),
@@ -375,8 +369,9 @@ TEST_F(OutputHtml, HostileColorNamesParseBackAsOneAttribute) {
   };
   std::string fragments;
   for (const Case& c : cases) {
-    std::strcpy(color_names['b' - LETTER_CODE_OFFSET], c.name.c_str());
+    std::strcpy(names_.names['b' - LETTER_CODE_OFFSET], c.name.c_str());
     Grid grid({"bb#"});
+    grid.state.color_names = &names_;
     fragments += capture([&](std::FILE* out) { print_html(grid.state, out); }) + "<hr>";
   }
   // The same through the whole program, from a colour line of a puzzle file.

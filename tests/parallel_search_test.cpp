@@ -89,7 +89,6 @@ const std::vector<Setting>& settings() {
 }
 
 TEST(ParallelSearch, InProcessEveryThreadCountGivesTheSameBytes) {
-  reset_run_state();
   int searched = 0, nested = 0;
   for (const PuzzleText& puzzle : all_puzzles()) {
     const PreparedPuzzle prepared = kerol_test::prepare_puzzle_text(puzzle.text, puzzle.name);
@@ -119,7 +118,6 @@ TEST(ParallelSearch, InProcessEveryThreadCountGivesTheSameBytes) {
 // no private state at all every scan falls back; with a few, some trials run
 // on the threads first.
 TEST(ParallelSearch, TrialsWithoutMemoryForAStateFallBackToOneThread) {
-  reset_run_state();
   for (const PuzzleText& puzzle : search_examples()) {
     const PreparedPuzzle prepared = kerol_test::prepare_puzzle_text(puzzle.text, puzzle.name);
     const Setting& setting = settings()[1];

@@ -3,19 +3,18 @@
 // count), the too-many-clues message and the order of the line table.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "driver/run.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
@@ -24,35 +23,37 @@
 
 namespace {
 
-// Standard error written while `action` runs.
+// The table the last load filled.
+LineRecord line_table[LINE_TABLE_SIZE];
+
+// Keeps the texts of the messages, as kerol writes them to standard error.
+class TextMessages final : public MessageSink {
+ public:
+  void report(const PuzzleMessage& message) override { text += message.text; }
+  std::string text;
+};
+TextMessages messages;
+
+// The messages given to `messages` while `action` runs.
 std::string capture_stderr(const std::function<void()>& action) {
-  std::FILE* err_file = std::tmpfile();
-  std::fflush(stderr);
-  const int saved = dup(2);
-  dup2(fileno(err_file), 2);
+  messages.text.clear();
   action();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::string err;
-  std::rewind(err_file);
-  for (int c; (c = std::fgetc(err_file)) != EOF;) err += static_cast<char>(c);
-  std::fclose(err_file);
-  return err;
+  return messages.text;
 }
 
 // Reads `text` into the line table from a fresh run state and sets the size
 // fields as the driver does.
-SolveState load(const std::string& text) {
-  reset_run_state();
+PuzzleLayout load(const std::string& text) {
+  std::memset(line_table, 0, sizeof line_table);
   std::FILE* input = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), input);
   std::rewind(input);
   int32_t counts[2] = {0, 0};
-  const int result = read_puzzle(input, line_table, counts);
+  ColorNames names;
+  const int result = read_puzzle(input, line_table, counts, names, silent_sink());
   std::fclose(input);
   EXPECT_EQ(result, 0) << text;
-  SolveState state{};
+  PuzzleLayout state{};
   state.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
   state.height = static_cast<int16_t>(counts[ORIENT_ROW]);
   state.total_cells = counts[ORIENT_ROW] * counts[ORIENT_COLUMN];
@@ -142,10 +143,10 @@ TEST(PrepLines, SpansSlackAndCombinations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.substr(0, 20) + " in " + std::to_string(c.width));
-    const SolveState state = load(one_row(c.row, c.width));
+    const PuzzleLayout state = load(one_row(c.row, c.width));
     ASSERT_EQ(state.width, c.width);
     int result = -2;
-    const std::string err = capture_stderr([&] { result = prepare_lines(line_table, state); });
+    const std::string err = capture_stderr([&] { result = prepare_lines(line_table, state, messages); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "");
     const LineRecord& row = line_table[0];
@@ -163,8 +164,8 @@ TEST(PrepLines, SpansSlackAndCombinations) {
 
 TEST(PrepLines, LargeCombinationsFollowTheProductThenQuotientOrder) {
   // 100 clues of 1 in a row of 300 cells: slack 101, C(201, 100).
-  const SolveState state = load(one_row(repeat("1 ", 99) + "1", 300));
-  ASSERT_EQ(prepare_lines(line_table, state), 0);
+  const PuzzleLayout state = load(one_row(repeat("1 ", 99) + "1", 300));
+  ASSERT_EQ(prepare_lines(line_table, state, messages), 0);
   const LineRecord& row = line_table[0];
   EXPECT_EQ(row.slack, 101);
   const int n = 201;
@@ -199,19 +200,19 @@ TEST(PrepLines, TooManyCluesMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    const SolveState state = load(c.text);
+    const PuzzleLayout state = load(c.text);
     int result = 0;
-    const std::string err = capture_stderr([&] { result = prepare_lines(line_table, state); });
-    EXPECT_EQ(result, -1);
+    const std::string err = capture_stderr([&] { result = prepare_lines(line_table, state, messages); });
+    EXPECT_EQ(result, -MSG_CLUES_TOO_LONG);
     EXPECT_EQ(err, c.err);
   }
 }
 
 TEST(PrepLines, LinesAfterTheFaultStayUnprepared) {
-  const SolveState state = load("1\n1 1\n1\n:\n1\n1\n");
+  const PuzzleLayout state = load("1\n1 1\n1\n:\n1\n1\n");
   int result = 0;
-  capture_stderr([&] { result = prepare_lines(line_table, state); });
-  EXPECT_EQ(result, -1);
+  capture_stderr([&] { result = prepare_lines(line_table, state, messages); });
+  EXPECT_EQ(result, -MSG_CLUES_TOO_LONG);
   EXPECT_EQ(line_table[0].combinations, 2.0);
   EXPECT_EQ(line_table[0].slack, 1);
   for (int i = 2; i < 5; ++i) {
@@ -242,14 +243,14 @@ TEST(PrepColors, ColorTotals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const SolveState state = load(c.text);
+    const PuzzleLayout state = load(c.text);
     int result = -2;
-    const std::string err = capture_stderr([&] { result = check_color_totals(line_table, state); });
+    const std::string err = capture_stderr([&] { result = check_color_totals(line_table, state, messages); });
     if (c.err.empty()) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_EQ(result, -1);
+      EXPECT_EQ(result, -MSG_COLOR_TOTALS);
       EXPECT_EQ(err, sjis("data format error: 色数不一致 " + c.err + "\n"));
     }
   }
@@ -259,10 +260,10 @@ TEST(PrepColors, EmptyPicture) {
   // No rows or no columns; the size is checked before any colour.
   for (const char* text : {"1\n", "r1\n2\n", ":\n1\n", "1\n:\n", "/\n1\n:\n1\n", ""}) {
     SCOPED_TRACE(text);
-    const SolveState state = load(text);
+    const PuzzleLayout state = load(text);
     int result = 0;
-    const std::string err = capture_stderr([&] { result = check_color_totals(line_table, state); });
-    EXPECT_EQ(result, -1);
+    const std::string err = capture_stderr([&] { result = check_color_totals(line_table, state, messages); });
+    EXPECT_EQ(result, -MSG_EMPTY_PICTURE);
     EXPECT_EQ(err, "data format error (square=0)\n");
   }
 }
@@ -270,8 +271,8 @@ TEST(PrepColors, EmptyPicture) {
 TEST(PrepOrder, SortedStablyWithSlots) {
   // Rows 4 | 1 | 1 1 in 4 cells; columns 1 | 1 1 | 2 | 1 in 3 cells.
   // Combinations in file order: rows 1, 4, 3; columns 3, 1, 2, 3.
-  SolveState state = load("4\n1\n1 1\n:\n1\n1 1\n2\n1\n");
-  ASSERT_EQ(prepare_lines(line_table, state), 0);
+  PuzzleLayout state = load("4\n1\n1 1\n:\n1\n1 1\n2\n1\n");
+  ASSERT_EQ(prepare_lines(line_table, state, messages), 0);
   order_lines(line_table, state);
   const std::vector<std::tuple<int, int, double>> expected = {
       {ORIENT_ROW, 0, 1},    {ORIENT_COLUMN, 1, 1}, {ORIENT_COLUMN, 2, 2}, {ORIENT_ROW, 2, 3},
@@ -304,11 +305,11 @@ TEST(PrepOrder, WholeRecordsMoveAndEveryLineIsFound) {
   for (int x = 0; x < width; ++x) picture[x % height][x] = 'r';
   const std::string text = kerol_test::picture_puzzle(picture);
 
-  SolveState state = load(text);
+  PuzzleLayout state = load(text);
   ASSERT_EQ(state.width, width);
   ASSERT_EQ(state.height, height);
-  EXPECT_EQ(check_color_totals(line_table, state), 0);
-  ASSERT_EQ(prepare_lines(line_table, state), 0);
+  EXPECT_EQ(check_color_totals(line_table, state, messages), 0);
+  ASSERT_EQ(prepare_lines(line_table, state, messages), 0);
   const int lines = width + height;
   const std::vector<LineRecord> file_order(line_table, line_table + lines);
   order_lines(line_table, state);

@@ -3,15 +3,14 @@
 // (CRLF, Ctrl-Z, NUL), checked on inputs held in temporary streams.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "driver/run.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
 #include "support.h"
@@ -20,36 +19,52 @@ namespace {
 
 int code(char letter) { return letter - LETTER_CODE_OFFSET; }
 
+// The table and the colour names the last read_text filled.
+LineRecord line_table[LINE_TABLE_SIZE];
+ColorNames color_names;
+
 // What one call of read_puzzle did.
 struct Read {
   int result;
   int32_t rows;
   int32_t columns;
-  std::string err;  // bytes written to standard error
+  std::string err;  // the texts of the messages, as kerol writes them to standard error
+  std::vector<std::pair<int, int>> messages;  // (code, line) of each message
 };
 
-// Runs read_puzzle on `text` (any bytes) from a fresh run state, capturing
-// standard error.
+// Keeps the messages of one reading.
+class KeptMessages final : public MessageSink {
+ public:
+  void report(const PuzzleMessage& message) override {
+    read.err += message.text;
+    read.messages.emplace_back(message.code, message.line);
+  }
+  Read read{};
+};
+
+// Runs read_puzzle on `text` (any bytes) into a zeroed table.
 Read read_text(const std::string& text) {
-  reset_run_state();
+  std::memset(line_table, 0, sizeof line_table);
+  std::memset(&color_names, 0x55, sizeof color_names);  // the reader starts from the defaults itself
   std::FILE* input = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), input);
   std::rewind(input);
-  std::FILE* err_file = std::tmpfile();
-  std::fflush(stderr);
-  const int saved = dup(2);
-  dup2(fileno(err_file), 2);
   int32_t counts[2] = {0, 0};
-  const int result = read_puzzle(input, line_table, counts);
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
+  KeptMessages kept;
+  const int result = read_puzzle(input, line_table, counts, color_names, kept);
   std::fclose(input);
-  std::string err;
-  std::rewind(err_file);
-  for (int c; (c = std::fgetc(err_file)) != EOF;) err += static_cast<char>(c);
-  std::fclose(err_file);
-  return Read{result, counts[ORIENT_ROW], counts[ORIENT_COLUMN], err};
+  Read read = kept.read;
+  read.result = result;
+  read.rows = counts[ORIENT_ROW];
+  read.columns = counts[ORIENT_COLUMN];
+  // A failure returns the negative code of its message, the last one given.
+  if (result != 0) {
+    EXPECT_FALSE(read.messages.empty());
+    if (!read.messages.empty()) {
+      EXPECT_EQ(result, -read.messages.back().first);
+    }
+  }
+  return read;
 }
 
 using Clues = std::vector<std::pair<int, int>>;  // (length, colour code)
@@ -119,7 +134,7 @@ TEST(ReaderTokens, ClueLinesAreCutAndConverted) {
     const Read read = read_text(c.line + "\n");
     EXPECT_EQ(read.err, c.err);
     if (c.clues.empty()) {
-      EXPECT_EQ(read.result, -1);
+      EXPECT_LT(read.result, 0);
       EXPECT_EQ(read.rows, 0);
     } else {
       EXPECT_EQ(read.result, 0);
@@ -132,7 +147,7 @@ TEST(ReaderTokens, ClueLinesAreCutAndConverted) {
 TEST(ReaderTokens, InvalidTokenStopsAfterEarlierClues) {
   // The clues before the bad token stay written; the record is not counted.
   const Read read = read_text("3\n4 5 0 6\n");
-  EXPECT_EQ(read.result, -1);
+  EXPECT_EQ(read.result, -MSG_INVALID_CLUE);
   EXPECT_EQ(read.err, invalid(2));
   EXPECT_EQ(read.rows, 1);
   EXPECT_EQ(line_table[1].clues[0].length, 4);
@@ -186,7 +201,7 @@ TEST(ReaderRecords, FieldsCountsAndOrder) {
   }
   // Nothing after the '/' line was read.
   EXPECT_EQ(line_table[5].clue_count, 0);
-  EXPECT_STREQ(color_names[code('b')], "navy");
+  EXPECT_STREQ(color_names.names[code('b')], "navy");
 }
 
 TEST(ReaderRecords, SlashFirstGivesNoRecords) {
@@ -231,7 +246,7 @@ TEST(ReaderLines, MessagesCountEveryLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const Read read = read_text(c.text);
-    EXPECT_EQ(read.result, -1);
+    EXPECT_LT(read.result, 0);
     EXPECT_EQ(read.err, c.err);
   }
 }
@@ -255,7 +270,7 @@ TEST(ReaderLines, LongLinesAreReadInPieces) {
 
   // 299 characters: the newline alone is the second piece, an empty line.
   read = read_text(chars299 + "\n");
-  EXPECT_EQ(read.result, -1);
+  EXPECT_EQ(read.result, -MSG_NO_CLUE);
   EXPECT_EQ(read.err, no_data(2));
   EXPECT_EQ(read.rows, 1);
   EXPECT_EQ(line_table[0].clue_count, 149);
@@ -264,7 +279,7 @@ TEST(ReaderLines, LongLinesAreReadInPieces) {
   // 600 characters: pieces of 299, 299 and 2 characters plus the newline.
   const std::string chars600 = repeat("1 ", 300);
   read = read_text(chars600 + "\n0\n");
-  EXPECT_EQ(read.result, -1);
+  EXPECT_EQ(read.result, -MSG_INVALID_CLUE);
   EXPECT_EQ(read.err, invalid(4));
   EXPECT_EQ(read.rows, 3);
   EXPECT_EQ(line_table[0].clue_count, 150);
@@ -284,7 +299,7 @@ TEST(ReaderLines, MostRowsAndColumns) {
 
   // The 301st row is refused before it is tokenised, even when empty.
   read = read_text("#c\n" + lines300 + "\n");
-  EXPECT_EQ(read.result, -1);
+  EXPECT_EQ(read.result, -MSG_PICTURE_TOO_BIG);
   EXPECT_EQ(read.err, too_big(302));
   read = read_text(lines300 + "5 x\n");
   EXPECT_EQ(read.err, too_big(301));
@@ -293,7 +308,7 @@ TEST(ReaderLines, MostRowsAndColumns) {
   EXPECT_EQ(read.result, 0);
   EXPECT_EQ(read.err, "");
   read = read_text("1\n:\n" + lines300 + "\n");
-  EXPECT_EQ(read.result, -1);
+  EXPECT_EQ(read.result, -MSG_PICTURE_TOO_BIG);
   EXPECT_EQ(read.err, too_big(303));
   EXPECT_EQ(read.columns, 300);
 }
@@ -311,15 +326,15 @@ TEST(ReaderText, CarriageReturnCtrlZAndNul) {
       // A CR not before a line feed is an ordinary byte: it neither ends the
       // line nor separates tokens, but a number may skip it as white space.
       {"lone CR", "1\r2\n", 0, {{{1, B}}}, ""},
-      {"lone CR token", "1 \r 2\n", -1, {}, invalid(1)},
+      {"lone CR token", "1 \r 2\n", -MSG_INVALID_CLUE, {}, invalid(1)},
       {"Ctrl-Z between lines", "1\n:\n1\n\x1A" "0\n", 0, {{{1, B}}, {{1, B}}}, ""},
       {"Ctrl-Z within a line", "1 2\x1A" "3\n", 0, {{{1, B}, {2, B}}}, ""},
       {"Ctrl-Z first", "\x1A" "0\n", 0, {}, ""},
       {"NUL ends the text", std::string("1\0 0\n2\n", 7), 0, {{{1, B}}, {{2, B}}}, ""},
-      {"NUL first", std::string("1\n\0" "5\n", 5), -1, {{{1, B}}}, no_data(2)},
+      {"NUL first", std::string("1\n\0" "5\n", 5), -MSG_NO_CLUE, {{{1, B}}}, no_data(2)},
       // The bytes after a NUL still fill the piece: the line of 302 bytes is
       // two pieces, the second being 'xxx'.
-      {"NUL in a long line", std::string("1\0", 2) + std::string(300, 'x') + "\n", -1, {{{1, B}}}, invalid(2)},
+      {"NUL in a long line", std::string("1\0", 2) + std::string(300, 'x') + "\n", -MSG_INVALID_CLUE, {{{1, B}}}, invalid(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,10 +383,10 @@ TEST(ReaderColors, ColorLines) {
     EXPECT_EQ(read.result, 0);
     EXPECT_EQ(read.err, c.err);
     EXPECT_EQ(read.rows, 1);
-    for (const auto& [letter, name] : c.names) EXPECT_EQ(std::string(color_names[code(letter)]), name) << letter;
-    EXPECT_STREQ(color_names[0], "white");
-    EXPECT_STREQ(color_names[1], "white");
-    EXPECT_STREQ(color_names[2], "black");
+    for (const auto& [letter, name] : c.names) EXPECT_EQ(std::string(color_names.names[code(letter)]), name) << letter;
+    EXPECT_STREQ(color_names.names[0], "white");
+    EXPECT_STREQ(color_names.names[1], "white");
+    EXPECT_STREQ(color_names.names[2], "black");
   }
 }
 
@@ -380,9 +395,9 @@ TEST(ReaderColors, LinesAnywhereAndLastWins) {
   EXPECT_EQ(read.result, 0);
   EXPECT_EQ(read.rows, 1);
   EXPECT_EQ(read.columns, 1);
-  EXPECT_EQ(std::string(color_names[code('g')]), "lime");     // no CR kept before the newline
-  EXPECT_EQ(std::string(color_names[code('b')]), "na\rvy");   // a lone CR is part of the name
-  EXPECT_EQ(std::string(color_names[code('y')]), "yellow");
+  EXPECT_EQ(std::string(color_names.names[code('g')]), "lime");     // no CR kept before the newline
+  EXPECT_EQ(std::string(color_names.names[code('b')]), "na\rvy");   // a lone CR is part of the name
+  EXPECT_EQ(std::string(color_names.names[code('y')]), "yellow");
 }
 
 TEST(ReaderColors, NotAColorLine) {
@@ -390,10 +405,55 @@ TEST(ReaderColors, NotAColorLine) {
   for (const char* line : {"Color: b=navy", " color: b=navy", "colour: b=navy"}) {
     SCOPED_TRACE(line);
     const Read read = read_text(std::string(line) + "\n");
-    EXPECT_EQ(read.result, -1);
+    EXPECT_EQ(read.result, -MSG_INVALID_CLUE);
     EXPECT_EQ(read.err, invalid(1));
-    EXPECT_EQ(std::string(color_names[code('b')]), "blue");
+    EXPECT_EQ(std::string(color_names.names[code('b')]), "blue");
   }
+}
+
+// Each message reaches the sink with its own code and, for the errors, the
+// number of the line it names; warnings keep the reading going.
+TEST(ReaderMessages, CodesAndLines) {
+  using Kept = std::vector<std::pair<int, int>>;
+  struct Case {
+    std::string text;
+    int result;
+    Kept messages;
+  };
+  const std::vector<Case> cases = {
+      {"1\n:\n1\n", 0, {}},
+      {"#c\n1\nx\n", -MSG_INVALID_CLUE, {{MSG_INVALID_CLUE, 3}}},
+      {"1\n\n", -MSG_NO_CLUE, {{MSG_NO_CLUE, 2}}},
+      {repeat("1\n", 301), -MSG_PICTURE_TOO_BIG, {{MSG_PICTURE_TOO_BIG, 301}}},
+      {"color: b\ncolor: b=" + std::string(31, 'n') + "\n1\n:\n1\n", 0,
+       {{MSG_BAD_COLOR_ENTRY, 0}, {MSG_LONG_COLOR_NAME, 0}}},
+      {"color: 3=red\n1 0\n", -MSG_INVALID_CLUE, {{MSG_BAD_COLOR_ENTRY, 0}, {MSG_INVALID_CLUE, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const Read read = read_text(c.text);
+    EXPECT_EQ(read.result, c.result);
+    EXPECT_EQ(read.messages, c.messages);
+  }
+}
+
+// Two tables read one after the other keep their own colour names.
+TEST(ReaderColors, NamesBelongToTheirPuzzle) {
+  const std::string navy = "color: b=navy\nb1\n:\nb1\n";
+  const std::string plain = "b1\n:\nb1\n";
+  std::vector<LineRecord> table(LINE_TABLE_SIZE);
+  ColorNames first{}, second{};
+  for (const auto& [text, names] : {std::pair{&navy, &first}, std::pair{&plain, &second}}) {
+    std::FILE* input = fmemopen(const_cast<char*>(text->data()), text->size(), "rb");
+    ASSERT_NE(input, nullptr);
+    int32_t counts[2] = {0, 0};
+    std::fill(table.begin(), table.end(), LineRecord{});
+    EXPECT_EQ(read_puzzle(input, table.data(), counts, *names, silent_sink()), 0);
+    std::fclose(input);
+  }
+  EXPECT_STREQ(first.names[code('b')], "navy");
+  EXPECT_STREQ(second.names[code('b')], "blue");
+  EXPECT_STREQ(DEFAULT_COLOR_NAMES.names[code('b')], "blue");
 }
 
 }  // namespace

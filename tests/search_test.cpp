@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "puzzle/puzzle_messages.h"
 #include "line_fixture.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_model.h"
@@ -61,6 +61,10 @@ const char* const FIXES_THEN_STALLS = "1 1\n1 1\n3\n1 1\n2 2\n:\n1 1\n1 1\n1\n1 
 // ---------------------------------------------------------------------------
 // A puzzle prepared as the driver prepares it, with grids of its own.
 
+// The table and the colour names the last load filled.
+LineRecord line_table[LINE_TABLE_SIZE];
+ColorNames color_names;
+
 struct Loaded {
   SolveState state{};
   SolveGrids grids;
@@ -83,20 +87,20 @@ struct Loaded {
 };
 
 void load(const std::string& text, Loaded& p) {
-  reset_run_state();
+  std::memset(line_table, 0, sizeof line_table);
   std::string buffer = text;
   std::FILE* input = fmemopen(buffer.data(), buffer.size(), "r");
   ASSERT_NE(input, nullptr);
   int32_t line_counts[2] = {0, 0};
-  const int read = read_puzzle(input, line_table, line_counts);
+  const int read = read_puzzle(input, line_table, line_counts, color_names, silent_sink());
   std::fclose(input);
   ASSERT_EQ(read, 0);
   SolveState& s = p.state;
   s.height = static_cast<int16_t>(line_counts[ORIENT_ROW]);
   s.width = static_cast<int16_t>(line_counts[ORIENT_COLUMN]);
   s.total_cells = s.width * s.height;
-  ASSERT_EQ(check_color_totals(line_table, s), 0);
-  ASSERT_EQ(prepare_lines(line_table, s), 0);
+  ASSERT_EQ(check_color_totals(line_table, s, silent_sink()), 0);
+  ASSERT_EQ(prepare_lines(line_table, s, silent_sink()), 0);
   order_lines(line_table, s);
   // The grids as a run creates them: padded cells, the column mirror, the
   // neighbour counts with the picture's edge, the gap arrays, the line keys,
@@ -105,6 +109,7 @@ void load(const std::string& text, Loaded& p) {
   choose_line_keys(s, line_table);
   p.grids.attach_journal(s);
   s.search = &p.search;
+  s.message_out = stderr;  // the trace and the messages, as kerol writes them
   sync_pending_lines(s, p.lines());
 }
 
@@ -178,12 +183,8 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
   return found;
 }
 
-// Every test here starts from a clean run state and leaves one behind.
-class SearchFixture : public ::testing::Test {
- protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override { reset_run_state(); }
-};
+// Every test here loads its puzzle into a table of its own.
+class SearchFixture : public ::testing::Test {};
 
 using Sweep = SearchFixture;
 using Search = SearchFixture;

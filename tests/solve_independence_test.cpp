@@ -28,7 +28,6 @@ SolveOutcome solve(const Task& task) {
 }
 
 TEST(SolveIndependence, InterleavedSolvesMatchTheirSoloRuns) {
-  reset_run_state();
   // Depth 3 on 10 x 10, depth 1 on 40 x 40, depth 2 on 12 x 12.
   const std::vector<Task> tasks = {{kerol_test::prepare_puzzle_file("examples/three-knots-10x10.txt"), 3},
                                    {kerol_test::prepare_puzzle_file("examples/mosaic-40x40.txt"), 2},
@@ -62,7 +61,6 @@ TEST(SolveIndependence, InterleavedSolvesMatchTheirSoloRuns) {
 
 // A solve's answer and trace are those of the binary on the same file.
 TEST(SolveIndependence, SoloSolveMatchesTheBinary) {
-  reset_run_state();
   const Task task{kerol_test::prepare_puzzle_file("examples/weave-12x12.txt"), 2};
   const SolveOutcome outcome = solve(task);
   const RunResult run = run_kerol({"-v", "-p", "-l", "2", source_path("examples/weave-12x12.txt")});

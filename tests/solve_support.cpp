@@ -37,14 +37,15 @@ PreparedPuzzle prepare_puzzle_text(const std::string& text, const std::string& n
   std::FILE* input = fmemopen(buffer.data(), buffer.size(), "rb");
   if (input == nullptr) throw std::runtime_error("cannot open " + name);
   int32_t counts[2] = {0, 0};
-  const int read = read_puzzle(input, puzzle.table.data(), counts);
+  const int read = read_puzzle(input, puzzle.table.data(), counts, puzzle.color_names, silent_sink());
   std::fclose(input);
   if (read != 0) throw std::runtime_error("cannot read " + name);
   PuzzleLayout& layout = puzzle.layout;
   layout.width = static_cast<int16_t>(counts[ORIENT_COLUMN]);
   layout.height = static_cast<int16_t>(counts[ORIENT_ROW]);
   layout.total_cells = counts[0] * counts[1];
-  if (check_color_totals(puzzle.table.data(), layout) != 0 || prepare_lines(puzzle.table.data(), layout) != 0) {
+  if (check_color_totals(puzzle.table.data(), layout, silent_sink()) != 0 ||
+      prepare_lines(puzzle.table.data(), layout, silent_sink()) != 0) {
     throw std::runtime_error("bad puzzle " + name);
   }
   order_lines(puzzle.table.data(), layout);
@@ -73,11 +74,15 @@ SolveOutcome solve_prepared(const PreparedPuzzle& puzzle, uint32_t option_flags,
                             const SearchThreads& threads) {
   SolveState state{};
   static_cast<PuzzleLayout&>(state) = puzzle.layout;
-  state.option_flags = option_flags;
+  state.color_names = &puzzle.color_names;
   TextSink out, messages;
-  state.message_out = messages.file;
+  SolveOptions options;
+  options.level = level;
+  options.option_flags = option_flags;
+  options.messages = messages.file;
+  options.threads = threads;
   SolveOutcome outcome;
-  outcome.status = solve_puzzle(puzzle.table.data(), state, level, out.file, threads);
+  outcome.status = solve_and_print(puzzle.table.data(), state, options, out.file);
   outcome.out = mask_time(out.take());
   outcome.messages = messages.take();
   outcome.step_count = state.step_count;

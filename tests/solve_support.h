@@ -14,11 +14,12 @@ namespace kerol_test {
 struct PreparedPuzzle {
   std::string name;
   std::vector<LineRecord> table = std::vector<LineRecord>(LINE_TABLE_SIZE);
-  PuzzleLayout layout{};
+  ColorNames color_names{};
+  PuzzleLayout layout{};  // its color_names points to the copy made for a solve
 };
 
 // Reads and prepares a puzzle text; throws when the reader or the checks
-// refuse it. The colour names it sets stay in color_names.
+// refuse it.
 PreparedPuzzle prepare_puzzle_text(const std::string& text, const std::string& name);
 // The same for a file below the source tree.
 PreparedPuzzle prepare_puzzle_file(const std::string& relative);

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   static char error_buffer[BUFSIZ];
   if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
-  // The state of the run, as the driver fills and prints it.
-  static SolveState state{};
-  const int status = run_kerol(argc, argv, state);
+  // The puzzle and the state of the run, as the driver fills and prints them.
+  static KerolRun run{};
+  const int status = run_kerol(argc, argv, run);
   return finish_standard_streams(status, (option_flags & OPT_TRACE) != 0);
 }

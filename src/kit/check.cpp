@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -209,18 +210,26 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
   return out;
 }
 
-// Reading goes through kerol's reader for kerol files, which keeps its
-// tables in globals: one input is read at a time.
-std::mutex reading;
-
 // The puzzles of one input: several for an XML set, else one, which may hold
-// the input's error.
-std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions& options) {
+// the input's error. Inputs are read at once on every worker, each holding
+// `alone` shared: one input that takes most of the memory can make those
+// read beside it run out too, so an input that ran out of memory is read
+// again holding `alone` exclusively, once the others in progress are read,
+// and only then is the shortage its error.
+std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions& options,
+                                     std::shared_mutex& alone) {
   std::vector<LoadedPuzzle> loaded;
   // An input too big for the memory left is that input's error, not the end
   // of the whole run (an exception would end every thread).
   try {
-    std::lock_guard<std::mutex> lock(reading);
+    std::shared_lock<std::shared_mutex> beside_others(alone);
+    load_every_puzzle(path, options, loaded);
+    return loaded;
+  } catch (const std::bad_alloc&) {
+    std::vector<LoadedPuzzle>().swap(loaded);
+  }
+  std::unique_lock<std::shared_mutex> only_this(alone);
+  try {
     load_every_puzzle(path, options, loaded);
   } catch (const std::bad_alloc&) {
     std::vector<LoadedPuzzle>().swap(loaded);
@@ -371,6 +380,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   std::vector<Input> slots(total);
   std::deque<Task> tasks;
   std::mutex lock;
+  std::shared_mutex alone;  // see read_input
   std::condition_variable finished;  // a puzzle is checked
   std::condition_variable waiting;   // a task is queued, or an input is read
   size_t next = 0;          // the next input to read
@@ -401,7 +411,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         const size_t i = next++;
         ++being_read;
         guard.unlock();
-        std::vector<LoadedPuzzle> loaded = read_input(inputs[i], options);
+        std::vector<LoadedPuzzle> loaded = read_input(inputs[i], options, alone);
         guard.lock();
         --being_read;
         slots[i].count = loaded.size();
@@ -458,13 +468,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         }
         slots[printed] = Input{};  // the grids are no longer needed
       }
-      // A worker reading a kerol file has standard error redirected for the
-      // time being; the progress line waits until it is back.
-      std::unique_lock<std::mutex> no_reading(reading, std::defer_lock);
-      if (progress) {
-        no_reading.lock();
-        std::fputs("\r\033[K", stderr);
-      }
+      if (progress) std::fputs("\r\033[K", stderr);
       std::fputs(out.c_str(), stdout);
       std::fflush(stdout);
       if (progress && printed < total) {

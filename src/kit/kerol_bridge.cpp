@@ -1,8 +1,5 @@
 #include "kit/kerol_bridge.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -11,75 +8,35 @@
 #include <memory>
 #include <new>
 
-#include "driver/run.h"
 #include "driver/streams.h"
 #include "kit/shift_jis.h"
-#include "line/line_cache.h"
 #include "puzzle/line_prep.h"
+#include "puzzle/puzzle_messages.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/puzzle_reader.h"
-#include "puzzle/run_options.h"
-#include "search/sweep.h"
-#include "search/trial.h"
-#include "solve/solve_grids.h"
+#include "search/solve_levels.h"
 
 namespace kit {
 
 namespace {
 
-// kerol writes its messages, in Shift_JIS, to standard error. While kerol's
-// code runs for kerolkit, standard error goes to a temporary file instead;
-// kerolkit reports in its own words and reads back only which message it was.
-class CapturedErrors {
+// Keeps what kerol's reader and clue checks report: the code, the line and
+// kerol's Shift_JIS text of every message, in order.
+class KeptMessages final : public MessageSink {
  public:
-  CapturedErrors() {
-    std::fflush(stderr);
-    // An anonymous memory file: no file system work for each read.
-    const int fd = ::memfd_create("kerolkit-stderr", MFD_CLOEXEC);
-    file_ = fd >= 0 ? ::fdopen(fd, "w+") : std::tmpfile();
-    if (file_ == nullptr && fd >= 0) ::close(fd);
-    saved_ = file_ != nullptr ? ::dup(STDERR_FILENO) : -1;
-    if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
-  }
-  CapturedErrors(const CapturedErrors&) = delete;
-  CapturedErrors& operator=(const CapturedErrors&) = delete;
-  // What kerol wrote; standard error is restored.
-  std::string finish() {
+  struct Kept {
+    PuzzleMessageCode code;
+    int line;
     std::string text;
-    if (saved_ < 0) return text;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-    std::rewind(file_);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
-    return text;
+  };
+  void report(const PuzzleMessage& message) override {
+    kept.push_back(Kept{message.code, message.line, std::string(message.text)});
   }
-  ~CapturedErrors() {
-    finish();
-    if (file_ != nullptr) std::fclose(file_);
+  bool has(PuzzleMessageCode code) const {
+    return std::any_of(kept.begin(), kept.end(), [code](const Kept& k) { return k.code == code; });
   }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
+  std::vector<Kept> kept;
 };
-
-// The distinguishing bytes of kerol's reader messages (Shift_JIS).
-constexpr const char* TOO_BIG_TEXT = "data format error: \x8A\x47";        // 絵が大き過ぎます
-constexpr const char* NO_DATA_TEXT = "data format error: \x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0";  // データがありません
-constexpr const char* INVALID_TEXT = "data format error: \x83\x66\x81\x5B\x83\x5E\x82\xAA\x95\x73";  // データが不正です
-constexpr const char* LONG_NAME_TEXT = "\x90\x46\x82\xCC\x96\xBC\x91\x4F";  // 色の名前 (the colour name is too long)
-constexpr const char* BAD_COLOR_TEXT = "\x90\x46\x82\xCC\x8E\x77\x92\xE8";  // 色の指定 (the colour entry is wrong)
-
-int line_of(const std::string& text) {
-  const size_t at = text.find("line=");
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 5);
-}
-
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The warning for a line whose bytes are not all Shift_JIS.
 std::string not_shift_jis(const std::string& raw, const ShiftJisFaults& faults) {
@@ -139,18 +96,6 @@ void read_comments(const std::string& bytes, Puzzle& puzzle, Messages& messages)
     }
     if (!taken) puzzle.notes.push_back(line.size() > 1 && line[1] == ' ' ? line.substr(2) : line.substr(1));
   }
-}
-
-// kerol's globals (colour names, option values, its line table) as a reset
-// leaves them, which is also how the program starts. Each use of kerol's
-// code begins with a reset unless nothing has run since the start: that
-// reset would touch every page of the line table, a good part of a small
-// run's time.
-bool kerol_state_fresh = true;
-
-void make_kerol_state_fresh() {
-  if (!kerol_state_fresh) reset_run_state();
-  kerol_state_fresh = false;  // whatever runs next may change the globals
 }
 
 // Opens `bytes` as a stream kerol's reader can take.
@@ -214,33 +159,39 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
   std::FILE* input = open_bytes(bytes);
   if (input == nullptr) return error(messages, 0, "cannot make a temporary copy of the input");
-  make_kerol_state_fresh();
   int32_t counts[2] = {0, 0};
-  CapturedErrors captured;
-  // Zeroed, as kerol's own table starts; calloc leaves the pages the reader
+  // Zeroed, as a line table must start; calloc leaves the pages the reader
   // never writes untouched.
   const std::unique_ptr<LineRecord, decltype(&std::free)> table(
       static_cast<LineRecord*>(std::calloc(LINE_TABLE_SIZE, sizeof(LineRecord))), &std::free);
-  if (table == nullptr) throw std::bad_alloc();
-  const int rc = read_puzzle(input, table.get(), counts);
+  if (table == nullptr) {
+    std::fclose(input);
+    throw std::bad_alloc();
+  }
+  ColorNames names;
+  KeptMessages said;
+  const int rc = read_puzzle(input, table.get(), counts, names, said);
   std::fclose(input);
-  std::string said = captured.finish();
-  if (contains(said, LONG_NAME_TEXT)) {
+  if (said.has(MSG_LONG_COLOR_NAME)) {
     warning(messages, 0, "a color: entry has a name longer than 30 bytes; kerol ignores it and the rest of its line");
   }
-  if (contains(said, BAD_COLOR_TEXT)) {
+  if (said.has(MSG_BAD_COLOR_ENTRY)) {
     warning(messages, 0, "a color: entry is not LETTER=NAME; kerol ignores it and the rest of its line");
   }
   if (rc != 0) {
-    const int line = line_of(said);
-    if (contains(said, TOO_BIG_TEXT)) {
-      return error(messages, line, std::string("more than 300 ") + (counts[ORIENT_COLUMN] > 0 ? "columns" : "rows"));
+    const int line = said.kept.empty() ? 0 : said.kept.back().line;
+    switch (-rc) {
+      case MSG_PICTURE_TOO_BIG:
+        return error(messages, line,
+                     std::string("more than 300 ") + (counts[ORIENT_COLUMN] > 0 ? "columns" : "rows"));
+      case MSG_NO_CLUE:
+        return error(messages, line, "a clue line without any clue");
+      case MSG_INVALID_CLUE:
+        return error(messages, line,
+                     "a clue is not a number from 1 to 32767, with an optional colour letter before it");
+      default:
+        return error(messages, line, "kerol cannot read this file");
     }
-    if (contains(said, NO_DATA_TEXT)) return error(messages, line, "a clue line without any clue");
-    if (contains(said, INVALID_TEXT)) {
-      return error(messages, line, "a clue is not a number from 1 to 32767, with an optional colour letter before it");
-    }
-    return error(messages, line, "kerol cannot read this file");
   }
   if (counts[ORIENT_ROW] == 0 || counts[ORIENT_COLUMN] == 0) {
     return error(messages, 0, counts[ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
@@ -263,7 +214,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       if (index_of_code[code] == 0) {
         index_of_code[code] = static_cast<int>(puzzle.palette.size());
         const char letter = static_cast<char>(code + LETTER_CODE_OFFSET);
-        puzzle.palette.push_back(Colour{decode_shift_jis(color_names[code]), std::string(1, letter), NO_RGB});
+        puzzle.palette.push_back(Colour{decode_shift_jis(names.names[code]), std::string(1, letter), NO_RGB});
       }
       line.push_back(Run{index_of_code[code], record.clues[k].length});
     }
@@ -272,13 +223,12 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
 
   // kerol's own checks of the clues as a whole; kerolkit's check below says
   // in its words what they found.
-  SolveState state{};
-  state.width = static_cast<int16_t>(puzzle.width);
-  state.height = static_cast<int16_t>(puzzle.height);
-  state.total_cells = puzzle.width * puzzle.height;
-  CapturedErrors checks;
-  const bool accepted = check_color_totals(table.get(), state) == 0 && prepare_lines(table.get(), state) == 0;
-  checks.finish();
+  PuzzleLayout layout{};
+  layout.width = static_cast<int16_t>(puzzle.width);
+  layout.height = static_cast<int16_t>(puzzle.height);
+  layout.total_cells = puzzle.width * puzzle.height;
+  const bool accepted = check_color_totals(table.get(), layout, silent_sink()) == 0 &&
+                        prepare_lines(table.get(), layout, silent_sink()) == 0;
   if (check_puzzle(puzzle, messages) < 0) return -1;
   if (!accepted) return error(messages, 0, "kerol refuses these clues");
   return 0;
@@ -304,13 +254,12 @@ std::string kerol_cannot_take(const Puzzle& puzzle) {
 int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& messages) {
   const std::string reason = kerol_cannot_take(puzzle);
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
-  make_kerol_state_fresh();
   const std::vector<int8_t> codes = kerol_codes(puzzle);
   SolveState state{};
   state.width = static_cast<int16_t>(puzzle.width);
   state.height = static_cast<int16_t>(puzzle.height);
   state.total_cells = puzzle.width * puzzle.height;
-  // A table of this solve's own; kerol's global one is left alone.
+  // A table of this solve's own.
   std::vector<LineRecord> table(LINE_TABLE_SIZE);
   int position = 0;
   auto fill = [&](const std::vector<Line>& lines, int8_t orientation) {
@@ -328,46 +277,26 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   fill(puzzle.rows, ORIENT_ROW);
   fill(puzzle.columns, ORIENT_COLUMN);
 
-  CapturedErrors captured;  // the solver's contradiction report is kerol's, not ours
   int status = 0;
   std::vector<int8_t> cells;
-  SolveGrids grids;
-  try {
-    if (check_color_totals(table.data(), state) != 0 || prepare_lines(table.data(), state) != 0) {
-      status = -2;
+  if (check_color_totals(table.data(), state, silent_sink()) != 0 ||
+      prepare_lines(table.data(), state, silent_sink()) != 0) {
+    status = -2;
+  } else {
+    order_lines(table.data(), state);
+    SolveOptions options;
+    options.level = level;
+    options.threads.count = 1;
+    SolveGrids grids;
+    const SolveStatus solved = solve_to_level(table.data(), state, options, grids);
+    if (solved == SolveStatus::OUT_OF_MEMORY) {
+      status = -3;
     } else {
-      order_lines(table.data(), state);
-      // The grids as kerol's driver lays them out (solve/solve_grids.h).
-      grids.attach(state);
-      choose_line_keys(state, table.data());
-      sync_pending_lines(state, state.width + state.height);
-      const LineCachePtr memo = make_line_cache();
-      SearchStorage search;
-      state.memo = memo.get();
-      state.search = &search;
-      state.current_level = 0;
-      if (sweep_lines(table.data(), state) != 0) {
-        status = -1;
-      } else if (state.known_cells < state.total_cells) {
-        grids.attach_journal(state);
-        for (int32_t limit = 1; limit <= level && state.known_cells < state.total_cells; ++limit) {
-          state.level_limit = limit;
-          state.current_level = 0;
-          if (search_cells(table.data(), state) != 0) {
-            status = -1;
-            break;
-          }
-        }
-      }
+      status = solved == SolveStatus::CONTRADICTION ? -1 : 0;
       cells.assign(state.cells, state.cells + state.total_cells);
-      state.memo = nullptr;
-      state.search = nullptr;
     }
-  } catch (const std::bad_alloc&) {
-    status = -3;
+    SolveGrids::detach(state);
   }
-  SolveGrids::detach(state);
-  captured.finish();
 
   if (status == -2) return error(messages, 0, "kerol refuses these clues");
   if (status == -3) return error(messages, 0, "out of memory while solving");

@@ -58,14 +58,14 @@ void put_column_markers(std::FILE* out, int width) {
 }
 
 // One table cell for `length` neighbouring cells of code `code`.
-void put_run(std::FILE* out, int8_t code, int length) {
+void put_run(std::FILE* out, const ColorNames& names, int8_t code, int length) {
   if (code == CELL_UNKNOWN) {
     std::fprintf(out, "<td colspan=%d>", length);
     for (int i = 0; i < length; ++i) std::fputs("\x81\x48", out);  // ？
     std::fputs("</td>", out);
   } else {
     std::fprintf(out, "<td colspan=%d bgcolor=", length);
-    put_color_name(out, color_names[code]);
+    put_color_name(out, names.names[code]);
     std::fputs(">\x81\x40</td>", out);  // ideographic space
   }
 }
@@ -78,6 +78,7 @@ void print_html(const SolveState& state, std::FILE* out) {
   put_column_markers(out, state.width);
   std::fputs("<td>\x84\xA2</td>", out);  // ┐
 
+  const ColorNames& names = color_names_of(state);
   for (int n = 1; n <= state.height; ++n) {
     const int8_t* row = state.cells + (n - 1) * state.width;
     std::fputs("<tr>", out);
@@ -88,12 +89,12 @@ void print_html(const SolveState& state, std::FILE* out) {
       if (row[x] == code) {
         ++length;
       } else {
-        put_run(out, code, length);
+        put_run(out, names, code, length);
         code = row[x];
         length = 1;
       }
     }
-    put_run(out, code, length);
+    put_run(out, names, code, length);
     put_marker(out, n, ROW_EDGE);
   }
 

@@ -7,10 +7,10 @@
 namespace {
 
 // "data format error: 色数不一致 color=%c 横=%d 縦=%d\n" (the colour counts differ)
-constexpr const char* MSG_COLOR_TOTALS =
+constexpr const char* TEXT_COLOR_TOTALS =
     "data format error: \x90\x46\x90\x94\x95\x73\x88\xEA\x92\x76 color=%c \x89\xA1=%d \x8F\x63=%d\n";
 // "data format error: ヒントの数が大き過ぎます " (the line has too many clues)
-constexpr const char* MSG_TOO_MANY_CLUES =
+constexpr const char* TEXT_TOO_MANY_CLUES =
     "data format error: \x83\x71\x83\x93\x83\x67\x82\xCC\x90\x94\x82\xAA\x91\xE5\x82\xAB\x89\xDF"
     "\x82\xAC\x82\xDC\x82\xB7 ";
 
@@ -25,12 +25,19 @@ char color_glyph(int8_t color) {
   return color == CELL_BLACK ? '#' : static_cast<char>(color + LETTER_CODE_OFFSET);
 }
 
+// Gives `sink` a message of `length` bytes of `text`; returns its negative code.
+int report(MessageSink& sink, PuzzleMessageCode code, const char* text, int length) {
+  sink.report(PuzzleMessage{code, 0, std::string_view(text, static_cast<size_t>(length))});
+  return -code;
+}
+
 }  // namespace
 
-int check_color_totals(const LineRecord* table, const PuzzleLayout& state) {
+int check_color_totals(const LineRecord* table, const PuzzleLayout& state, MessageSink& sink) {
+  char text[160];
   if (state.total_cells <= 0) {
-    std::fprintf(stderr, "data format error (square=%d)\n", state.total_cells);
-    return -1;
+    return report(sink, MSG_EMPTY_PICTURE, text,
+                  std::snprintf(text, sizeof text, "data format error (square=%d)\n", state.total_cells));
   }
   ColorTotals totals[CELL_CODES];
   int color_count = 0;
@@ -50,15 +57,15 @@ int check_color_totals(const LineRecord* table, const PuzzleLayout& state) {
   }
   for (int c = 0; c < color_count; ++c) {
     if (totals[c].sums[ORIENT_ROW] != totals[c].sums[ORIENT_COLUMN]) {
-      std::fprintf(stderr, MSG_COLOR_TOTALS, color_glyph(totals[c].color), totals[c].sums[ORIENT_ROW],
-                   totals[c].sums[ORIENT_COLUMN]);
-      return -1;
+      const int length = std::snprintf(text, sizeof text, TEXT_COLOR_TOTALS, color_glyph(totals[c].color),
+                                       totals[c].sums[ORIENT_ROW], totals[c].sums[ORIENT_COLUMN]);
+      return report(sink, MSG_COLOR_TOTALS, text, length);
     }
   }
   return 0;
 }
 
-int prepare_lines(LineRecord* table, const PuzzleLayout& state) {
+int prepare_lines(LineRecord* table, const PuzzleLayout& state, MessageSink& sink) {
   const int lines = state.width + state.height;
   for (int i = 0; i < lines; ++i) {
     LineRecord& line = table[i];
@@ -74,9 +81,10 @@ int prepare_lines(LineRecord* table, const PuzzleLayout& state) {
       }
     }
     if (remainder < 0) {
-      std::fputs(MSG_TOO_MANY_CLUES, stderr);
-      std::fprintf(stderr, "%s%d\n", ORIENTATION_NAMES[line.orientation], line.index + 1);
-      return -1;
+      char text[160];
+      const int length = std::snprintf(text, sizeof text, "%s%s%d\n", TEXT_TOO_MANY_CLUES,
+                                       ORIENTATION_NAMES[line.orientation], line.index + 1);
+      return report(sink, MSG_CLUES_TOO_LONG, text, length);
     }
     line.slack = static_cast<int16_t>(remainder);
     line.one_color = line.clue_count > 0 ? line.clues[0].color : 0;

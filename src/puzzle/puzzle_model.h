@@ -1,7 +1,8 @@
 // What the reader and the preparation produce: cell codes, clue and line
-// records, the line table, the picture's layout and the colour names. All of
-// it is plain data of fixed size, read-only while a puzzle is solved (the
-// solve's own state is in solve/solve_state.h).
+// records, the picture's layout and the colour names read with the puzzle.
+// All of it is plain data of fixed size, owned by whoever reads the puzzle
+// and read-only while it is solved (the solve's own state is in
+// solve/solve_state.h); there is no global table.
 #pragma once
 
 #include <cstdint>
@@ -53,27 +54,38 @@ struct TimeStamp {
   uint16_t milliseconds;  // 0 to 999
 };
 
+// Colour names by cell code, zero-terminated, used as HTML background
+// colours. The reader starts from DEFAULT_COLOR_NAMES and takes the names of
+// the puzzle's 'color:' lines.
+struct ColorNames {
+  char names[CELL_CODES][COLOR_NAME_SIZE];
+};
+
+// kerol's names before any 'color:' line: white for codes 0 and 1, black,
+// and b blue, c cyan, g green, m magenta, r red, y yellow.
+extern const ColorNames DEFAULT_COLOR_NAMES;
+
 // The size of the picture and where each line stands in the ordered table,
-// as the reader and the preparation leave them.
+// as the reader and the preparation leave them, and the colour names read
+// with the puzzle.
 struct PuzzleLayout {
   int16_t width;                // columns (length of a row)
   int16_t height;               // rows (length of a column)
   int16_t line_slot[LINE_TABLE_SIZE];  // [orientation * height + index] -> table position
   int32_t total_cells;          // width * height
+  const ColorNames* color_names;  // nullptr: DEFAULT_COLOR_NAMES
 };
+
+// The colour names of a puzzle.
+inline const ColorNames& color_names_of(const PuzzleLayout& layout) {
+  return layout.color_names != nullptr ? *layout.color_names : DEFAULT_COLOR_NAMES;
+}
 
 // Length of a line: width for a row, height for a column.
 inline int line_length(const LineRecord& line, const PuzzleLayout& layout) {
   return line.orientation == ORIENT_ROW ? layout.width : layout.height;
 }
 
-// The line table: records 0 to R - 1 are the rows as read, R to R + C - 1 the
-// columns; after preparation they are ordered by combinations.
-extern LineRecord line_table[LINE_TABLE_SIZE];
-
-// Colour names by cell code, used as HTML background colours.
-extern char color_names[CELL_CODES][COLOR_NAME_SIZE];
-
-// Puts the line table and the colour names back to their state at program
-// start (all zero, default names).
-void reset_puzzle_model();
+// A line table holds LINE_TABLE_SIZE records, all zero before reading:
+// records 0 to R - 1 are the rows as read, R to R + C - 1 the columns; after
+// preparation they are ordered by combinations.

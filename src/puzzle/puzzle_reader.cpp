@@ -1,6 +1,7 @@
 #include "puzzle/puzzle_reader.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,27 +128,36 @@ constexpr const char* MSG_LONG_COLOR =
     "\x8C\x78\x8D\x90\x81\x46\x90\x46\x82\xCC\x96\xBC\x91\x4F\x82\xAA\x92\xB7\x82\xB7\x82\xAC"
     "\x82\xDC\x82\xB7\n";
 
+// Reports an error of file line `line_number`: its text is `format` with the
+// line number. Returns the negative code.
+int report_line_error(MessageSink& sink, PuzzleMessageCode code, const char* format, int line_number) {
+  char text[128];
+  const int length = std::snprintf(text, sizeof text, format, line_number);
+  sink.report(PuzzleMessage{code, line_number, std::string_view(text, static_cast<size_t>(length))});
+  return -code;
+}
+
 // Takes the names of a colour line (the text after "color:"). A bad token
 // warns and ends the line; names taken before it stay.
-void read_color_line(char* text) {
+void read_color_line(char* text, ColorNames& names, MessageSink& sink) {
   Tokens tokens(text);
   while (char* token = tokens.next(COLOR_SEPARATORS)) {
     const size_t length = std::strlen(token);
     if (length < 3 || !is_ascii_letter(token[0]) || token[1] != '=') {
-      std::fputs(MSG_BAD_COLOR, stderr);
+      sink.report(PuzzleMessage{MSG_BAD_COLOR_ENTRY, 0, MSG_BAD_COLOR});
       return;
     }
     if (length - 2 > MAX_COLOR_NAME_CHARS) {
-      std::fputs(MSG_LONG_COLOR, stderr);
+      sink.report(PuzzleMessage{MSG_LONG_COLOR_NAME, 0, MSG_LONG_COLOR});
       return;
     }
-    std::memcpy(color_names[token[0] - LETTER_CODE_OFFSET], token + 2, length - 1);
+    std::memcpy(names.names[token[0] - LETTER_CODE_OFFSET], token + 2, length - 1);
   }
 }
 
-// Cuts a clue line into clues of `record`. Returns the number of clues, or -1
-// after the invalid-data message.
-int read_clue_line(char* text, LineRecord& record, int line_number) {
+// Cuts a clue line into clues of `record`. Returns the number of clues, or
+// -MSG_INVALID_CLUE after the invalid-data message.
+int read_clue_line(char* text, LineRecord& record, int line_number, MessageSink& sink) {
   Tokens tokens(text);
   int count = 0;
   const char* separators = FIRST_CLUE_SEPARATORS;
@@ -163,8 +173,7 @@ int read_clue_line(char* text, LineRecord& record, int line_number) {
     // A piece of LINE_PIECE_BYTES bytes holds at most 150 tokens, so the
     // slot check never fires; it keeps the table safe all the same.
     if (length < 1 || length > INT16_MAX || count >= CLUE_SLOTS - 1) {
-      std::fprintf(stderr, MSG_INVALID, line_number);
-      return -1;
+      return report_line_error(sink, MSG_INVALID_CLUE, MSG_INVALID, line_number);
     }
     record.clues[count].length = static_cast<int16_t>(length);
     record.clues[count].color = color;
@@ -175,7 +184,8 @@ int read_clue_line(char* text, LineRecord& record, int line_number) {
 
 }  // namespace
 
-int read_puzzle(std::FILE* input, LineRecord* table, int32_t line_counts[2]) {
+int read_puzzle(std::FILE* input, LineRecord* table, int32_t line_counts[2], ColorNames& names, MessageSink& sink) {
+  names = DEFAULT_COLOR_NAMES;
   TextInput text(input);
   char piece[LINE_PIECE_BYTES + 1];
   int line_number = 0;
@@ -190,24 +200,22 @@ int read_puzzle(std::FILE* input, LineRecord* table, int32_t line_counts[2]) {
       continue;
     }
     if (std::strncmp(piece, "color:", 6) == 0) {
-      read_color_line(piece + 6);
+      read_color_line(piece + 6, names, sink);
       continue;
     }
     if (line_counts[orientation] >= MAX_LINES) {
-      std::fprintf(stderr, MSG_TOO_BIG, line_number);
-      return -1;
+      return report_line_error(sink, MSG_PICTURE_TOO_BIG, MSG_TOO_BIG, line_number);
     }
     LineRecord& record = table[line_counts[ORIENT_ROW] + line_counts[ORIENT_COLUMN]];
-    const int count = read_clue_line(piece, record, line_number);
-    if (count < 0) return -1;
-    if (count == 0) {
-      std::fprintf(stderr, MSG_NO_DATA, line_number);
-      return -1;
-    }
+    const int count = read_clue_line(piece, record, line_number, sink);
+    if (count < 0) return count;
+    if (count == 0) return report_line_error(sink, MSG_NO_CLUE, MSG_NO_DATA, line_number);
     record.orientation = orientation;
     record.clue_count = static_cast<int16_t>(count);
     record.index = static_cast<int16_t>(line_counts[orientation]);
     ++line_counts[orientation];
   }
-  return text.failed() ? READ_STREAM_ERROR : 0;
+  if (!text.failed()) return 0;
+  sink.report(PuzzleMessage{MSG_READ_FAILED, 0, {}});
+  return READ_STREAM_ERROR;
 }

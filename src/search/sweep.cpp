@@ -45,7 +45,7 @@ int format_exponent3(char* buffer, int size, double value) {
 
 int sweep_lines(const LineRecord* table, SolveState& state) {
   const int lines = state.width + state.height;
-  const bool trace = (state.option_flags & OPT_TRACE) != 0;
+  const bool trace = traces_steps(state);
   const bool prefetch = state.current_level > 0 && state.memo != nullptr &&
                         std::max(state.width, state.height) > LINE_CACHE_NEAR_LENGTH;
   for (;;) {
@@ -62,7 +62,7 @@ int sweep_lines(const LineRecord* table, SolveState& state) {
       }
       continue;
     }
-    if (state.current_level == 0) {
+    if (state.current_level == 0 && state.message_out != nullptr) {
       const LineRecord& line = table[position];
       std::FILE* out = message_stream(state);
       std::fprintf(out, MSG_CONTRADICTION, STAGE_NAMES[-result - 1]);

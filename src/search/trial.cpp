@@ -112,7 +112,7 @@ int search_cells(const LineRecord* table, SolveState& state) {
   for (int32_t cell = 0; cell < state.total_cells; ++cell) {
     if (state.cells[cell] == CELL_UNKNOWN) list.push_back(OpenCell{cell, 0});
   }
-  const bool trace = (state.option_flags & OPT_TRACE) != 0;
+  const bool trace = traces_steps(state);
   // After the trial at list position i fixed its cell: record it inside a
   // trial and sweep. 1 when the scan goes on after compaction, 0 or -1 to
   // return.

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "puzzle/puzzle_model.h"
+#include "puzzle/run_options.h"
 
 // Line status values. Only "pending or not" is ever tested; the others record
 // how the last deduction of the line ended.
@@ -137,7 +138,7 @@ struct SolveState : PuzzleLayout {
   int8_t line_status[LINE_TABLE_SIZE];
   uint64_t pending_set[PENDING_WORDS];
   uint32_t option_flags;        // the run's OPT_ bits (puzzle/run_options.h)
-  std::FILE* message_out;       // trace lines and contradiction messages; stderr when null
+  std::FILE* message_out;       // trace lines and contradiction messages; none when null
   LineCache* memo;              // nullptr: no memo
   SearchStorage* search;        // needed by the trial search only
   TrialPool* pool;              // nullptr: every trial in this thread, one after another
@@ -147,9 +148,13 @@ struct SolveState : PuzzleLayout {
   TimeStamp end_time;           // taken when the answer output begins
 };
 
-// Where the solve's messages go.
-inline std::FILE* message_stream(const SolveState& state) {
-  return state.message_out != nullptr ? state.message_out : stderr;
+// Where the solve's messages go (nullptr: nowhere).
+inline std::FILE* message_stream(const SolveState& state) { return state.message_out; }
+
+// Whether the solve writes a trace line per step: under OPT_TRACE, when it
+// has a message stream.
+inline bool traces_steps(const SolveState& state) {
+  return (state.option_flags & OPT_TRACE) != 0 && state.message_out != nullptr;
 }
 
 // Every status change goes through these, which keep the pending set.
