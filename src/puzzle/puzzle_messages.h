@@ -9,15 +9,15 @@
 
 // Message codes. Errors end the reading or the checks; warnings do not.
 enum PuzzleMessageCode : int {
-  MSG_PICTURE_TOO_BIG = 1,   // a 301st row or column (reader)
-  MSG_INVALID_CLUE = 2,      // a clue whose number is missing, below 1 or above 32767 (reader)
-  MSG_NO_CLUE = 3,           // a clue line without a clue (reader)
-  MSG_READ_FAILED = 4,       // the input stream failed; no text, the caller names the input
-  MSG_EMPTY_PICTURE = 5,     // no row or no column (check_color_totals)
-  MSG_COLOR_TOTALS = 6,      // a colour with different row and column totals (check_color_totals)
-  MSG_CLUES_TOO_LONG = 7,    // a line whose spans exceed its length (prepare_lines)
-  MSG_BAD_COLOR_ENTRY = 8,   // warning: a colour token too short, without its letter or its '='
-  MSG_LONG_COLOR_NAME = 9,   // warning: a colour name of 31 characters or more
+  MSG_PICTURE_TOO_BIG = 1,  // a 301st row or column (reader)
+  MSG_INVALID_CLUE = 2,     // a clue whose number is missing, below 1 or above 32767 (reader)
+  MSG_NO_CLUE = 3,          // a clue line without a clue (reader)
+  MSG_READ_FAILED = 4,      // the input stream failed; no text, the caller names the input
+  MSG_EMPTY_PICTURE = 5,    // no row or no column (check_color_totals)
+  MSG_COLOR_TOTALS = 6,     // a colour with different row and column totals (check_color_totals)
+  MSG_CLUES_TOO_LONG = 7,   // a line whose spans exceed its length (prepare_lines)
+  MSG_BAD_COLOR_ENTRY = 8,  // warning: a colour token too short, without its letter or its '='
+  MSG_LONG_COLOR_NAME = 9,  // warning: a colour name of 31 characters or more
 };
 
 // One message. `line` is the file line (from 1) for the reader's errors, 0

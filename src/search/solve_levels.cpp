@@ -28,9 +28,9 @@ SolveStatus solve(const LineRecord* table, SolveState& state, const SolveOptions
   // starts before the search has run a while.
   const SearchThreads& threading = options.threads;
   bool every_cpu = false;
-  const int threads = traces_steps(state)      ? 1
-                      : threading.count > 0    ? threading.count
-                                               : trial_threads_for_run(&every_cpu);
+  const int threads = traces_steps(state)   ? 1
+                      : threading.count > 0 ? threading.count
+                                            : trial_threads_for_run(&every_cpu);
   std::unique_ptr<TrialPool> pool;
   if (threads > 1) {
     pool = std::make_unique<TrialPool>(threads, memo.get(), threading.start_after_steps, threading.join_ns);
@@ -61,8 +61,7 @@ SolveStatus solve(const LineRecord* table, SolveState& state, const SolveOptions
 
 }  // namespace
 
-SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const SolveOptions& options,
-                           SolveGrids& grids) {
+SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids) {
   state.option_flags = options.option_flags;
   state.message_out = options.messages;
   SolveStatus status;

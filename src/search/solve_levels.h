@@ -48,5 +48,4 @@ struct SolveOptions {
 // picture as far as it got) from state.cells; the step counts and the level
 // statistics are in `state`. The memo and the search storage live as long
 // as the call.
-SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const SolveOptions& options,
-                           SolveGrids& grids);
+SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids);
