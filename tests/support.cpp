@@ -10,22 +10,37 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
 
-std::string temp_dir() {
-  static std::string dir = [] {
+// The folder of this test process's temporary files, made on first use and
+// removed with everything in it when the process ends.
+class TempDir {
+ public:
+  TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerol-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return std::string(buffer.data());
-  }();
-  return dir;
+    path = buffer.data();
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+std::string temp_dir() {
+  static const TempDir dir;
+  return dir.path;
 }
 
 // Runs of one line of a picture: (length, glyph) pairs, blanks dropped.

@@ -71,8 +71,31 @@ bool built_with_sanitizer() {
 #endif
 }
 
+namespace {
+
+// The folder of this test process's scratch folders, made on first use and
+// removed with everything in it when the process ends, so that a test that
+// does not remove its own leaves nothing behind.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    path = (std::filesystem::temp_directory_path() / "kerolkit-test-XXXXXX").string();
+    if (::mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ScratchRoot(const ScratchRoot&) = delete;
+  ScratchRoot& operator=(const ScratchRoot&) = delete;
+  ~ScratchRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
 std::string scratch_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kerolkit-test-XXXXXX").string();
+  static const ScratchRoot root;
+  std::string pattern = root.path + "/scratch-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
 }
