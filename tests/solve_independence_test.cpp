@@ -69,4 +69,52 @@ TEST(SolveIndependence, SoloSolveMatchesTheBinary) {
   EXPECT_EQ(outcome.messages, run.err);
 }
 
+// The colour names belong to the puzzle read with them: two puzzles naming
+// the same letters differently, solved on two threads at once, each print
+// their own names in the HTML answer, as alone and as the binary does.
+TEST(SolveIndependence, ColourNamesStayWithTheirPuzzle) {
+  struct Named {
+    std::string names;
+    std::string file;
+    int32_t level;
+  };
+  const std::vector<Named> named = {{"color: b=navy r=maroon\n", "examples/weave-12x12.txt", 2},
+                                    {"color: b=teal,r=#c00000\n", "examples/twin-knots-10x10.txt", 2}};
+  const uint32_t flags = OPT_HTML | OPT_VERBOSE | OPT_TRACE;
+  std::vector<Task> tasks;
+  std::vector<SolveOutcome> alone;
+  for (const Named& n : named) {
+    const std::string text = n.names + read_file(source_path(n.file));
+    tasks.push_back(Task{kerol_test::prepare_puzzle_text(text, n.file), n.level});
+    alone.push_back(kerol_test::solve_prepared(tasks.back().puzzle, flags, n.level));
+    const RunResult run = run_kerol({"-h", "-v", "-p", "-l", std::to_string(n.level), "-"}, text);
+    SCOPED_TRACE(n.file);
+    EXPECT_EQ(alone.back().status, run.status);
+    EXPECT_EQ(alone.back().out, kerol_test::mask_time(run.out));
+    EXPECT_EQ(alone.back().messages, run.err);
+  }
+  EXPECT_NE(alone[0].out.find("bgcolor=navy"), std::string::npos);
+  EXPECT_NE(alone[0].out.find("bgcolor=maroon"), std::string::npos);
+  EXPECT_NE(alone[1].out.find("bgcolor=teal"), std::string::npos);
+  EXPECT_NE(alone[1].out.find("bgcolor=#c00000"), std::string::npos);
+
+  constexpr int ROUNDS = 4;
+  std::vector<std::vector<SolveOutcome>> results(2, std::vector<SolveOutcome>(ROUNDS));
+  auto worker = [&](size_t which) {
+    for (int k = 0; k < ROUNDS; ++k) {
+      results[which][static_cast<size_t>(k)] = kerol_test::solve_prepared(tasks[which].puzzle, flags, tasks[which].level);
+    }
+  };
+  std::thread first(worker, 0);
+  std::thread second(worker, 1);
+  first.join();
+  second.join();
+  for (size_t which = 0; which < 2; ++which) {
+    for (const SolveOutcome& outcome : results[which]) {
+      SCOPED_TRACE(tasks[which].puzzle.name);
+      kerol_test::expect_same_outcome(outcome, alone[which]);
+    }
+  }
+}
+
 }  // namespace
