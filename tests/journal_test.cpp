@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"
-#include "search/sweep.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "line/line_cache.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"

@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "line/line_bits.h"
 #include "line/line_cache.h"
 #include "line/line_cells.h"
 #include "line/line_solver.h"
 #include "line_fixture.h"
-#include "search/sweep.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "output/output.h"
 #include "puzzle/puzzle_model.h"
 #include "puzzle/run_options.h"
-#include "search/sweep.h"
 #include "support.h"
 
 namespace {
