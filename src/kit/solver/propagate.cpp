@@ -33,6 +33,15 @@ bool LineLogic::solve(int32_t line, const std::vector<uint64_t>& cells, std::vec
   return solve_line(scratch_, clues(line), clue_count(line), gathered_.data(), n, out.data());
 }
 
+bool LineLogic::solve_middle(int32_t line, const std::vector<uint64_t>& cells, std::vector<uint64_t>& out) {
+  const int32_t n = line_length(line);
+  gathered_.resize(static_cast<size_t>(n));
+  out.resize(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) gathered_[static_cast<size_t>(k)] = cells[static_cast<size_t>(cell_of(line, k))];
+  ++solves_;
+  return solve_line_middle(scratch_, clues(line), clue_count(line), gathered_.data(), n, out.data());
+}
+
 bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> queue, int64_t budget,
                           std::vector<std::pair<int32_t, uint64_t>>* journal) {
   failed_line_ = -1;

@@ -36,6 +36,9 @@ class LineLogic {
   // arrangement left.
   bool solve(int32_t line, const std::vector<uint64_t>& cells, std::vector<uint64_t>& out);
   const LineScratch& scratch() const { return scratch_; }
+  // The same colours without the clue spans, leaving a settled start and
+  // end out of the work.
+  bool solve_middle(int32_t line, const std::vector<uint64_t>& cells, std::vector<uint64_t>& out);
 
   // Solves the lines of `queue` (all lines when empty), and every line a
   // change touches, until nothing changes. False on a contradiction; then

@@ -60,7 +60,7 @@ struct Stepper {
   // no arrangement left (the clues contradict each other).
   bool look_at(int32_t line) {
     if (fresh[static_cast<size_t>(line)]) return true;
-    if (!logic.solve(line, cells, out)) return false;
+    if (!logic.solve_middle(line, cells, out)) return false;
     int32_t settle = 0, narrow = 0;
     for (int32_t k = 0; k < logic.line_length(line); ++k) {
       const uint64_t before = cells[static_cast<size_t>(logic.cell_of(line, k))];
