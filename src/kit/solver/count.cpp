@@ -91,6 +91,7 @@ struct Counter {
 
   std::vector<Level> levels;
   double explored = 0;            // the part of the search done, 0 to 1
+  double shown = 0;               // the count last given to the progress display
   int64_t node_limit = INT64_MAX;  // an attempt stops once outcome.nodes reaches it
   bool over_budget = false;        // the attempt stopped there
   bool stopped = false;
@@ -349,7 +350,11 @@ void look_at_bound(Counter& c) {
     const Level& level = c.levels[d];
     bound = level.done + (level.pending == 0 ? level.product * bound : 0);
   }
-  if (c.limits.progress) c.limits.progress->store(bound, std::memory_order_relaxed);
+  // A turn starts its count over; the display keeps the most known.
+  if (c.limits.progress && bound > c.shown) {
+    c.shown = bound;
+    c.limits.progress->store(bound, std::memory_order_relaxed);
+  }
   if (c.limits.enough != 0 && bound >= static_cast<double>(c.limits.enough)) {
     c.stopped = true;
     c.outcome.enough = true;
@@ -531,13 +536,15 @@ CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limi
   // than it alone; when the bet is wrong, a bounded multiple.
   int64_t budget[2] = {FIRST_BUDGET, FIRST_BUDGET};
   double rate[2] = {0, 0};
+  BigCount best;  // the most solutions any turn cut short had counted
   auto turn = [&](int order) {
     const BigCount found = attempt(c, order == 1, budget[order]);
     if (!c.over_budget) {
-      c.outcome.solutions = found;
       c.outcome.complete = !c.stopped;
+      c.outcome.solutions = c.outcome.complete || best < found ? found : best;
       return true;
     }
+    if (best < found) best = found;
     c.stopped = false;
     double progress = c.explored;
     if (limits.enough != 0) progress = std::max(progress, found.approximate() / static_cast<double>(limits.enough));
