@@ -194,29 +194,37 @@ int32_t find_line(Counter& c, int32_t line) {
 // joined lines, in their order in the range.
 void split_parts(Counter& c, size_t begin, size_t end) {
   const uint32_t stamp = ++c.stamp;
+  size_t groups = 0;  // lines met less the joins that merged two groups
   auto join_line = [&](int32_t line) {
     if (c.line_seen[line] != stamp) {
       c.line_seen[line] = stamp;
       c.line_parent[line] = line;
+      ++groups;
     }
     return find_line(c, line);
   };
-  size_t open = 0;
+  const size_t open_begin = c.part_cells.size();
   for (size_t i = begin; i < end; ++i) {
     const int32_t cell = c.part_cells[i];
     if (!open_cell(c.cells[cell])) continue;
-    ++open;
+    c.part_cells.push_back(cell);
     const int32_t row = join_line(cell / c.width);
     const int32_t column = join_line(c.height + cell % c.width);
-    if (row != column) c.line_parent[row] = column;
+    if (row != column) {
+      c.line_parent[row] = column;
+      --groups;
+    }
   }
-  if (open == 0) return;
-  // Number the groups and place each cell at its group's next position.
+  const size_t open_end = c.part_cells.size();
+  if (groups <= 1) {
+    if (open_end > open_begin) c.parts.emplace_back(open_begin, open_end);
+    return;
+  }
+  // Number the groups and place each cell at its group's next position,
+  // after the open cells gathered above.
   c.group_fill.clear();
-  for (size_t i = begin; i < end; ++i) {
-    const int32_t cell = c.part_cells[i];
-    if (!open_cell(c.cells[cell])) continue;
-    const int32_t root = find_line(c, cell / c.width);
+  for (size_t i = open_begin; i < open_end; ++i) {
+    const int32_t root = find_line(c, c.part_cells[i] / c.width);
     if (c.line_numbered[root] != stamp) {
       c.line_numbered[root] = stamp;
       c.line_group[root] = static_cast<int32_t>(c.group_fill.size());
@@ -224,8 +232,7 @@ void split_parts(Counter& c, size_t begin, size_t end) {
     }
     ++c.group_fill[c.line_group[root]];
   }
-  const size_t base = c.part_cells.size();
-  size_t at = base;
+  size_t at = open_end;
   for (size_t& fill : c.group_fill) {
     c.parts.emplace_back(at, at + fill);
     const size_t start = at;
@@ -233,9 +240,8 @@ void split_parts(Counter& c, size_t begin, size_t end) {
     fill = start;
   }
   c.part_cells.resize(at);
-  for (size_t i = begin; i < end; ++i) {
+  for (size_t i = open_begin; i < open_end; ++i) {
     const int32_t cell = c.part_cells[i];
-    if (!open_cell(c.cells[cell])) continue;
     c.part_cells[c.group_fill[c.line_group[find_line(c, cell / c.width)]]++] = cell;
   }
 }
