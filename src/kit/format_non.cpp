@@ -1,6 +1,7 @@
 // Simpson's .non files with the extensions in use: nonogram-db's colour
 // letters ("3r", "color r #ff0000"), Nonny's colour names ("color red FF0000
 // #", clues "red 3 black 1"), the "goal" picture and HTML entities in text.
+#include <algorithm>
 #include <unordered_map>
 
 #include "kit/colours.h"
@@ -22,6 +23,18 @@ std::string property_value(const std::string& rest) {
   return decode_entities(value, false);
 }
 
+// The next token of `line` from `at` on (tokens are separated by blanks,
+// tabs and commas) into `token`, `at` moved past it; false at the end.
+bool next_token(const std::string& line, size_t& at, std::string& token) {
+  auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (at < line.size() && separates(line[at])) ++at;
+  if (at == line.size()) return false;
+  const size_t start = at;
+  while (at < line.size() && !separates(line[at])) ++at;
+  token.assign(line, start, at - start);
+  return true;
+}
+
 // Splits at blanks, tabs and commas.
 std::vector<std::string> tokens_of(const std::string& line) {
   std::vector<std::string> tokens;
@@ -38,11 +51,10 @@ std::vector<std::string> tokens_of(const std::string& line) {
   return tokens;
 }
 
-// Whether a line starts with one of the keywords of a .non file.
-bool is_keyword_line(const std::string& line) {
-  const std::string text = trim(line);
+// Whether a trimmed line starts with one of the keywords of a .non file.
+bool is_keyword_line(std::string_view text) {
   const size_t space = text.find_first_of(" \t");
-  const std::string word = ascii_lower(text.substr(0, space));
+  const std::string word = ascii_lower(std::string(text.substr(0, std::min<size_t>(space, 16))));
   for (const char* keyword : {"width", "height", "rows", "columns", "color", "goal", "title", "by", "copyright",
                               "catalogue", "license", "collection", "maxrule"}) {
     if (word == keyword) return true;
@@ -64,11 +76,14 @@ class NonReader {
   }
 
   // One clue line: "1,2", "1, 2", "1 2", "3r,1" or "red 3 black 1"; "0" is
-  // an empty line.
-  int read_rule(const std::string& text, Line& line) {
-    const std::vector<std::string> tokens = tokens_of(text);
+  // an empty line. Clues that do not fit `fit` refuse the line `name` once
+  // it is read.
+  int read_rule(const std::string& text, Line& line, const std::string& name, LineFit fit) {
     int current = black_;
-    for (const std::string& token : tokens) {
+    bool any = false;
+    std::string token;
+    for (size_t at = 0; next_token(text, at, token);) {
+      any = true;
       if (is_letter(token[0])) {
         auto known = known_colours_.find(token);
         if (known == known_colours_.end()) known = known_colours_.emplace(token, find_colour(puzzle_, token)).first;
@@ -79,8 +94,8 @@ class NonReader {
       }
       size_t digits = 0;
       while (digits < token.size() && is_digit(token[digits])) ++digits;
-      const int length = parse_small_number(token.substr(0, digits));
-      if (length < 0) return fail("'" + excerpt(token) + "' is not a clue");
+      const int run = parse_small_number(token.substr(0, digits));
+      if (run < 0) return fail("'" + excerpt(token) + "' is not a clue");
       int color = current;
       if (digits < token.size()) {
         const std::string symbol = token.substr(digits);
@@ -89,11 +104,12 @@ class NonReader {
         color = known->second;
         if (color < 0) return fail("the clue '" + excerpt(token) + "' has the colour letter '" + excerpt(symbol) + "', which is not declared");
       }
-      if (length == 0) continue;
-      if (length > MAX_SIDE) return fail("a run of " + std::to_string(length) + " cells");
-      line.push_back(Run{color, length});
+      if (run == 0) continue;
+      if (run > MAX_SIDE) return fail("a run of " + std::to_string(run) + " cells");
+      fit.add(line, Run{color, run});
     }
-    if (tokens.empty()) return fail("an empty clue line (an empty row or column is written 0)");
+    if (!any) return fail("an empty clue line (an empty row or column is written 0)");
+    if (!fit.fits()) return fail(fit.refusal(name));
     return 0;
   }
 
@@ -158,14 +174,13 @@ class NonReader {
     puzzle_.palette.push_back(Colour{"white", "0", 0xffffff});
     puzzle_.palette.push_back(Colour{"black", "1", 0x000000});
     black_ = 1;
-    const std::vector<std::string> lines = split_lines(bytes);
+    const TextLines lines(bytes);
     int width = -1, height = -1;
     bool have_rows = false, have_columns = false, have_goal = false;
     for (size_t i = 0; i < lines.size(); ++i) {
       line_number_ = static_cast<int>(i + 1);
-      const std::string line = trim(lines[i]);
+      const std::string line(lines.trimmed(i));
       if (line.empty()) continue;
-      const std::vector<std::string> words = tokens_of(line);
       const size_t space = line.find_first_of(" \t");
       const std::string keyword = ascii_lower(line.substr(0, space));
       const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
@@ -190,37 +205,44 @@ class NonReader {
         while (static_cast<int>(block.size()) < count) {
           // The block ends early at the end of the file or at a line that
           // starts with a keyword.
-          if (++i >= lines.size() || is_keyword_line(lines[i])) {
+          if (++i >= lines.size() || is_keyword_line(lines.trimmed(i))) {
             line_number_ = block_line;
             return fail("the " + keyword + " block holds " + std::to_string(block.size()) + " of the " +
                         std::to_string(count) + " lines the " + size_word + " says");
           }
           line_number_ = static_cast<int>(i + 1);
-          if (trim(lines[i]).empty()) continue;
+          if (lines.trimmed(i).empty()) continue;
           block.emplace_back();
-          if (read_rule(trim(lines[i]), block.back()) < 0) return -1;
+          // The length of a row is the width, which may come later: until
+          // then a line's limit is the largest size.
+          LineFit fit;
+          fit.length_known = (rows ? width : height) > 0;
+          fit.cells = fit.length_known ? (rows ? width : height) : MAX_SIDE;
+          if (read_rule(std::string(lines.trimmed(i)), block.back(), line_name(rows, static_cast<int>(block.size()) - 1), fit) < 0) {
+            return -1;
+          }
         }
         // A clue line right after the last one is one line too many.
         size_t next = i + 1;
-        while (next < lines.size() && trim(lines[next]).empty()) ++next;
-        if (next < lines.size() && !is_keyword_line(lines[next])) {
-          const std::string first = trim(lines[next]);
-          if (is_digit(first[0]) || find_colour(puzzle_, tokens_of(first.substr(0, 64))[0]) > 0) {
+        while (next < lines.size() && lines.trimmed(next).empty()) ++next;
+        if (next < lines.size() && !is_keyword_line(lines.trimmed(next))) {
+          const std::string first(lines.trimmed(next).substr(0, 64));
+          if (is_digit(first[0]) || find_colour(puzzle_, tokens_of(first)[0]) > 0) {
             line_number_ = static_cast<int>(next + 1);
             return fail("the " + keyword + " block holds more than the " + std::to_string(count) + " lines the " +
                         size_word + " says");
           }
         }
       } else if (keyword == "color") {
-        if (read_colour(words) < 0) return -1;
+        if (read_colour(tokens_of(line)) < 0) return -1;
       } else if (keyword == "goal") {
         if (width < 0 || height < 0) return fail("the goal comes before the width and height");
         have_goal = true;
         const size_t wanted = static_cast<size_t>(width) * static_cast<size_t>(height);
         add_goal_cells(rest, wanted);
         // A goal may go on over the next lines, up to its last cell.
-        while (goal_.size() < wanted && i + 1 < lines.size() && !trim(lines[i + 1]).empty() &&
-               (is_digit(trim(lines[i + 1])[0]) || trim(lines[i + 1])[0] == '"')) {
+        while (goal_.size() < wanted && i + 1 < lines.size() && !lines.trimmed(i + 1).empty() &&
+               (is_digit(lines.trimmed(i + 1)[0]) || lines.trimmed(i + 1)[0] == '"')) {
           add_goal_cells(lines[++i], wanted);
         }
       } else if (keyword == "title") {

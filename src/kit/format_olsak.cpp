@@ -16,7 +16,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // character c (0 for none) or -1.
 template <typename ColourOf>
 int read_clue_line(const std::string& text, int default_colour, ColourOf colour_of, int line_number, Line& line,
-                   Messages& messages) {
+                   Messages& messages, const std::string& name, LineFit fit) {
   size_t i = 0;
   while (i < text.size()) {
     if (is_blank(text[i])) {
@@ -43,10 +43,11 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
     }
     if (length > 0) {
       if (color <= 0) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' has no colour, and no colour 1 is declared");
-      line.push_back(Run{color, length});
+      fit.add(line, Run{color, length});
     }
     i = end;
   }
+  if (!fit.fits()) return error(messages, line_number, fit.refusal(name));
   return 0;
 }
 
@@ -54,8 +55,8 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
 
 int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
-  const std::vector<std::string> lines = split_lines(bytes);
-  if (!lines.empty() && !lines[0].empty() && is_digit(lines[0][0])) return read_mk(bytes, puzzle, messages);
+  const TextLines lines(bytes);
+  if (!lines.empty() && !lines.view(0).empty() && is_digit(lines.view(0)[0])) return read_mk(bytes, puzzle, messages);
   puzzle.palette.push_back(Colour{"white", "0", 0xffffff});
   int colour_index[256];
   for (int& c : colour_index) c = -1;
@@ -88,7 +89,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   }
   if (declared) {
     // "IN:OUT WORD comment", until a line starting with ':'.
-    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != ':'); ++i) {
+    for (; i < lines.size() && (lines.view(i).empty() || lines.view(i)[0] != ':'); ++i) {
       const int line_number = static_cast<int>(i + 1);
       const std::string& line = lines[i];
       size_t at = 0;
@@ -153,7 +154,14 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
         return error(messages, static_cast<int>(i + 1), "more than " + std::to_string(MAX_SIDE) + " lines");
       }
       target.emplace_back();
-      if (read_clue_line(line, default_colour, colour_of, static_cast<int>(i + 1), target.back(), messages) < 0) return -1;
+      // The lengths are known only at the end: until then, the largest.
+      const std::string name = line_name(block == 0, static_cast<int>(target.size()) - 1);
+      LineFit fit;
+      fit.length_known = false;
+      if (read_clue_line(line, default_colour, colour_of, static_cast<int>(i + 1), target.back(), messages, name, fit) <
+          0) {
+        return -1;
+      }
     }
     if (block == 0 && i >= lines.size()) return error(messages, 0, "no ':' line between the row and the column clues");
     ++i;
@@ -169,7 +177,7 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
   puzzle.palette.push_back(Colour{"white", "", 0xffffff});
   puzzle.palette.push_back(Colour{"black", "", 0x000000});
-  const std::vector<std::string> lines = split_lines(bytes);
+  const TextLines lines(bytes);
   if (lines.empty()) return error(messages, 0, "the file is empty");
   int height = -1, width = -1;
   {
@@ -203,10 +211,15 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       }
       if (trim(line).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
       target.emplace_back();
-      if (read_clue_line(line, 1, colour_of, line_number, target.back(), messages) < 0) return -1;
+      const std::string name = line_name(block == 0, k);
+      LineFit fit;
+      fit.cells = block == 0 ? width : height;
+      if (read_clue_line(line, 1, colour_of, line_number, target.back(), messages, name, fit) < 0) {
+        return -1;
+      }
     }
     if (block == 0) {
-      if (i >= lines.size() || lines[i].empty() || (lines[i][0] != '#' && lines[i][0] != ':')) {
+      if (i >= lines.size() || lines.view(i).empty() || (lines.view(i)[0] != '#' && lines.view(i)[0] != ':')) {
         return error(messages, static_cast<int>(i + 1), "a line starting with '#' must follow the " + std::to_string(height) + " rows");
       }
       ++i;

@@ -84,6 +84,21 @@ void drop_unused_colours(Puzzle& puzzle) {
   for (int& cell : puzzle.solution) cell = cell >= 0 ? index_of[static_cast<size_t>(cell)] : cell;
 }
 
+void LineFit::add(Line& line, const Run& run) {
+  need += run.length + (!line.empty() && line.back().color == run.color ? 1 : 0);
+  if (fits()) {
+    line.push_back(run);
+    return;
+  }
+  line.clear();
+  line.push_back(Run{run.color, 1});
+}
+
+std::string LineFit::refusal(const std::string& name) const {
+  return name + ": its clues need " + std::to_string(need) + " cells, " +
+         (length_known ? "it has " + std::to_string(cells) : "more than the " + std::to_string(cells) + " of any line");
+}
+
 std::string line_name(bool is_row, int index) { return (is_row ? "row " : "column ") + std::to_string(index + 1); }
 
 namespace {
@@ -98,11 +113,10 @@ int check_lines(const Puzzle& puzzle, const std::vector<Line>& lines, bool is_ro
       }
       if (run.length < 1) return error(messages, 0, line_name(is_row, static_cast<int>(i)) + " has a run of length 0");
     }
-    const int64_t needed = minimum_length(lines[i]);
-    if (needed > length) {
-      return error(messages, 0, line_name(is_row, static_cast<int>(i)) + ": its clues need " + std::to_string(needed) +
-                                    " cells, it has " + std::to_string(length));
-    }
+    LineFit fit;
+    fit.cells = length;
+    fit.need = minimum_length(lines[i]);
+    if (!fit.fits()) return error(messages, 0, fit.refusal(line_name(is_row, static_cast<int>(i))));
   }
   return 0;
 }

@@ -61,6 +61,23 @@ int find_colour(const Puzzle& puzzle, const std::string& name);
 // neighbouring runs of the same colour.
 int64_t minimum_length(const Line& line);
 
+// A line's runs as a reader meets them, kept only while they fit `cells`
+// cells (MAX_SIDE when the line's length is not known yet): a line of
+// millions of clues then costs no memory, and its total is still counted
+// for the message that refuses it.
+struct LineFit {
+  int cells = MAX_SIDE;
+  bool length_known = true;  // false: `cells` is only the largest size
+  int64_t need = 0;          // cells the runs so far need, the blanks between same-coloured runs included
+
+  // Appends `run` to `line` while the runs fit; past that only the colour
+  // of the last run is kept (it decides whether the next one needs a blank).
+  void add(Line& line, const Run& run);
+  bool fits() const { return need <= cells; }
+  // "row 1: its clues need 20000001 cells, it has 30".
+  std::string refusal(const std::string& name) const;
+};
+
 // The clues of a solution grid: one line per row and per column. Used for
 // files that give a picture but no clues.
 void derive_clues(Puzzle& puzzle);

@@ -1,6 +1,7 @@
 #include "kit/text_util.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace kit {
@@ -83,6 +84,38 @@ std::vector<std::string> split_lines(const std::string& bytes) {
     start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
+}
+
+TextLines::TextLines(const std::string& bytes) : bytes_(bytes) {
+  // Room for every line at once: growing by doubling would take up to twice
+  // the memory for a file of many short lines.
+  starts_.reserve(2 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+                  static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')));
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < bytes.size()) {
+    starts_.push_back(static_cast<uint32_t>(start));
+    size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  starts_.push_back(static_cast<uint32_t>(std::min(start, bytes.size())));
+}
+
+std::string_view TextLines::view(size_t i) const {
+  const size_t start = starts_[i];
+  size_t end = starts_[i + 1];
+  // A line holds no line end character, so what ends it is all that can
+  // be at its back.
+  if (end > start && bytes_[end - 1] == '\n') --end;
+  if (end > start && bytes_[end - 1] == '\r') --end;
+  return std::string_view(bytes_).substr(start, end - start);
+}
+
+std::string_view TextLines::trimmed(size_t i) const {
+  const std::string_view line = view(i);
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
 std::string trim(const std::string& text) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -11,6 +13,25 @@ namespace kit {
 // and newline, or a carriage return alone (old Macintosh files). A UTF-8
 // byte-order mark at the start is skipped.
 std::vector<std::string> split_lines(const std::string& bytes);
+
+// The lines of a text as split_lines cuts them, found once and kept as
+// their starts only (4 bytes a line), so that a file of many short lines
+// costs a small multiple of its size. The text must outlive the lines.
+class TextLines {
+ public:
+  explicit TextLines(const std::string& bytes);
+  size_t size() const { return starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  // Line `i`, from 0, without its line end.
+  std::string_view view(size_t i) const;
+  std::string operator[](size_t i) const { return std::string(view(i)); }
+  // Line `i` without blanks, tabs and carriage returns at either end.
+  std::string_view trimmed(size_t i) const;
+
+ private:
+  const std::string& bytes_;
+  std::vector<uint32_t> starts_;  // each line's first byte, then the end of the last line
+};
 
 // `text` without blanks, tabs and carriage returns at either end.
 std::string trim(const std::string& text);
