@@ -153,6 +153,7 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
           "\", \"solutions\": " + solutions_json(r) +
           ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
+          ", \"probes\": " + std::to_string(r.probes) + ", \"conflicts\": " + std::to_string(r.conflicts) +
           ", \"seconds\": " + seconds_text(r.seconds) + assessment_detail(checked.puzzle, checked.assessment, true);
     if (solutions) {
       // Cells are palette indices, 0 the background; the palette gives
@@ -187,7 +188,8 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
   if (checked.error) return printable(path) + "\terror\t-\n";
   const SolveResult& r = checked.result;
   out = printable(path) + "\t" + verdict_name(r.verdict) + "\tsolutions=" + solutions_text(r) +
-        " nodes=" + std::to_string(r.nodes) + " seconds=" + seconds_text(r.seconds) +
+        " nodes=" + std::to_string(r.nodes) + " probes=" + std::to_string(r.probes) +
+        " conflicts=" + std::to_string(r.conflicts) + " seconds=" + seconds_text(r.seconds) +
         assessment_detail(checked.puzzle, checked.assessment, false) + "\n" +
         assessment_lines(checked.puzzle, checked.assessment);
   if (solutions) {

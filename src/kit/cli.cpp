@@ -62,7 +62,9 @@ const std::vector<Verb> verb_table = {
     {"check", "check [-j N] [-r] [--max K] [--timeout S] [--json] [--solutions] [--open] [--from FORMAT] [--index N] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
      "prints one line per INPUT, in order:\n"
-     "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N seconds=S\n"
+     "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N probes=N conflicts=N seconds=S\n"
+     "nodes: decisions of the depth-first search; probes: colours tried on open\n"
+     "cells while probing; conflicts: those of the clause-learning search\n"
      "VERDICT: line (one solution, found by line logic alone), unique (one\n"
      "solution, search needed), multiple, none, timeout, error (the message on\n"
      "standard error)\n"
@@ -71,7 +73,8 @@ const std::vector<Verb> verb_table = {
      "in name order\n"
      "--max K\tcount solutions up to K, at least 2 (default 2); 'K+' when there may be more\n"
      "--timeout S\tgive up on an input after S seconds (default: no limit)\n"
-     "--json\tone JSON object per input: path, verdict, solutions, complete, nodes, seconds\n"
+     "--json\tone JSON object per input: path, verdict, solutions, complete, nodes, probes, conflicts, "
+     "seconds\n"
      "--solutions\talso print the solutions found (at most 1000) and the cells where the first two differ\n"
      "--open\tfor several solutions: every cell in which two differ, and hints that leave one\n"
      "\tfor one solution the detail gives the difficulty (line, probe-1, probe-2, search) and the steps "

@@ -33,7 +33,7 @@ struct CheckCase {
 
 const CheckCase check_cases[] = {
     // A cross: line logic settles every cell.
-    {"line", "1\n3\n1\n:\n1\n3\n1\n", "line", "solutions=1 nodes=0 ", 0},
+    {"line", "1\n3\n1\n:\n1\n3\n1\n", "line", "solutions=1 nodes=0 probes=0 conflicts=0 ", 0},
     // One picture, but line logic alone leaves cells open.
     {"unique", "1 1\n2\n2\n1\n1 1 1\n:\n1\n1\n1 1\n3\n2 1\n", "unique", "solutions=1 ", 0},
     // One black cell per row and column of a 3 x 3 grid: six pictures.
@@ -56,6 +56,22 @@ TEST(KitCheck, VerdictAndStatusPerKindOfPuzzle) {
     EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
   }
+}
+
+// A puzzle that probing settles takes no search decision, and its line
+// says what probing did instead of a bare nodes=0.
+TEST(KitCheck, WorkOfProbingIsReported) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/unique.txt";
+  kit_test::write_text(path, check_cases[1].clues);
+  const kit_test::RunResult run = run_kerolkit({"check", path});
+  const std::string start = path + "\tunique\tsolutions=1 nodes=0 probes=";
+  ASSERT_EQ(run.out.rfind(start, 0), 0u) << run.out;
+  EXPECT_GT(std::atoi(run.out.c_str() + start.size()), 0) << run.out;
+  EXPECT_NE(run.out.find(" conflicts=0 seconds="), std::string::npos) << run.out;
+  const kit_test::RunResult json = run_kerolkit({"check", "--json", path});
+  EXPECT_NE(json.out.find("\"nodes\": 0, \"probes\": "), std::string::npos) << json.out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitCheck, MaxCountsEverySolution) {

@@ -213,6 +213,38 @@ TEST(KitSolver, UniqueSolutionNeedingSearch) {
   }
 }
 
+// Each method's work is counted by its own measure: decisions of the
+// depth-first search, colours tried while probing, conflicts of the SAT
+// back end; a method that did not run reports none.
+TEST(KitSolver, EachMethodReportsItsOwnWork) {
+  SolverPuzzle puzzle;
+  puzzle.width = puzzle.height = 4;
+  puzzle.rows.assign(4, {{1, 1}});
+  puzzle.columns.assign(4, {{1, 1}});
+  SolveLimits limits;
+  limits.method = SearchMethod::plain;
+  SolveResult result = solve_puzzle(puzzle, limits);
+  EXPECT_GT(result.nodes, 0);
+  EXPECT_EQ(result.probes, 0);
+  EXPECT_EQ(result.conflicts, 0);
+  limits.method = SearchMethod::probing;
+  result = solve_puzzle(puzzle, limits);
+  EXPECT_GT(result.probes, 0);
+  EXPECT_EQ(result.conflicts, 0);
+  limits.method = SearchMethod::sat;
+  result = solve_puzzle(puzzle, limits);
+  EXPECT_EQ(result.nodes, 0);
+  EXPECT_EQ(result.verdict, Verdict::multiple);
+  // Line logic alone: no work of any search.
+  SolverPuzzle cross;
+  cross.width = cross.height = 3;
+  cross.rows = {{{1, 1}}, {{1, 3}}, {{1, 1}}};
+  cross.columns = cross.rows;
+  result = solve_puzzle(cross, SolveLimits{});
+  EXPECT_EQ(result.verdict, Verdict::line);
+  EXPECT_EQ(result.nodes + result.probes + result.conflicts, 0);
+}
+
 // The default limit stops at the second solution.
 TEST(KitSolver, StopsAtTheSecondSolution) {
   // 4 x 4 with one black cell per row and column: 24 solutions.

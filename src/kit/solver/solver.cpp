@@ -227,6 +227,7 @@ ProbeOutcome probe_node(Solver& s) {
       for (uint64_t rest = colours; rest != 0; rest &= rest - 1) {
         const uint64_t colour = rest & (~rest + 1);
         const size_t mark = s.trail.size();
+        ++s.result.probes;
         const bool ok = assign_and_propagate(s, cell, colour);
         if (s.stopped) {
           undo_to(s, mark);
@@ -422,7 +423,7 @@ void search_with_sat(Solver& s) {
     return s.result.solutions < wanted;
   };
   const ResidueOutcome outcome = search_residue(lines, s.cells, s.puzzle.colours, s.scratch, callbacks);
-  s.result.nodes += outcome.conflicts;
+  s.result.conflicts += outcome.conflicts;
   s.result.complete = outcome.complete;
   if (!outcome.complete && s.result.solutions < wanted) s.stopped = true;
 }

@@ -71,7 +71,9 @@ struct SolveResult {
   int64_t solutions = 0;        // solutions found, at most INT64_MAX (see `count`)
   BigCount count;               // solutions found, exactly
   bool complete = false;        // the search ran to its end: `solutions` is exact
-  int64_t nodes = 0;            // search decisions taken
+  int64_t nodes = 0;            // decisions of the depth-first search
+  int64_t probes = 0;           // colours tried on open cells while probing, kept or ruled out
+  int64_t conflicts = 0;        // conflicts the SAT back end met, its measure of search
   int64_t line_solves = 0;      // line solver runs (cached ones included)
   double seconds = 0;           // wall-clock time of the solve
   // The first keep_solutions solutions, each width x height colours row by
