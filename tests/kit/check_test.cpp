@@ -56,6 +56,7 @@ TEST(KitCheck, VerdictAndStatusPerKindOfPuzzle) {
     EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
   }
+  std::filesystem::remove_all(dir);
 }
 
 // A puzzle that probing settles takes no search decision, and its line
@@ -83,6 +84,7 @@ TEST(KitCheck, MaxCountsEverySolution) {
   EXPECT_EQ(all.out.rfind(path + "\tmultiple\tsolutions=24 ", 0), 0u) << all.out;
   const kit_test::RunResult some = run_kerolkit({"check", "--max", "5", path});
   EXPECT_EQ(some.out.rfind(path + "\tmultiple\tsolutions=5+ ", 0), 0u) << some.out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitCheck, JsonAndSolutions) {
@@ -116,6 +118,7 @@ TEST(KitCheck, JsonAndSolutions) {
   ASSERT_GE(shown.out.size(), expected_tail.size());
   const size_t first_newline = shown.out.find('\n');
   EXPECT_EQ(shown.out.substr(first_newline + 1), expected_tail);
+  std::filesystem::remove_all(dir);
 }
 
 // A kerol file of `blocks` parts on the diagonal, each three rows and three
@@ -156,6 +159,7 @@ TEST(KitCheck, CountsAllWithMaxZero) {
   // A limit below the count stops there.
   const kit_test::RunResult limited = run_kerolkit({"check", "--max", "1000", small});
   EXPECT_EQ(limited.out.rfind(small + "\tmultiple\tsolutions=1000+ ", 0), 0u) << limited.out;
+  std::filesystem::remove_all(dir);
 }
 
 // Odd file names: JSON escapes quotes, backslashes and control bytes and
@@ -192,6 +196,7 @@ TEST(KitCheck, OddFileNames) {
     EXPECT_EQ(line.out.rfind(dir + "/" + c.line + "\tline\tsolutions=1 ", 0), 0u) << line.out;
     EXPECT_EQ(line.out.find('\n'), line.out.size() - 1);
   }
+  std::filesystem::remove_all(dir);
 }
 
 // A colour puzzle's grids name its colours by their palette index.
@@ -395,6 +400,7 @@ TEST(KitCheck, ManyInputsOnThreadsKeepTheirOrder) {
   EXPECT_NE(run.err.find("missing.txt"), std::string::npos);
   // Path and verdict of every line, in input order.
   EXPECT_EQ(paths_and_verdicts(run.out), expected);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitCheck, RefusedOptions) {

@@ -352,6 +352,7 @@ TEST(KitCli, ReadmeExamples) {
   const kit_test::RunResult page = run_kerolkit({"show", "--html", "-o", dir + "/red-cap.html", dir + "/red-cap.txt"});
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_TRUE(kit_test::file_exists(dir + "/red-cap.html"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

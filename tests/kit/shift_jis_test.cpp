@@ -4,6 +4,8 @@
 // named in a message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kit/formats.h"
 #include "kit/shift_jis.h"
 #include "kit_support.h"
@@ -200,6 +202,7 @@ TEST(KitShiftJis, ConvertOnTheCommandLine) {
   const kit_test::RunResult back = kit_test::run_kerolkit({"convert", "--from", "xml", "-"}, xml.out);
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, "color: b=\x90\xC2\n1 b1\n:\n1\nb1\n/\n");
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(KitShiftJis, Prefix) {

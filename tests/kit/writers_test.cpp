@@ -2,6 +2,8 @@
 // lines, and every refusal with its message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "kit/colours.h"
@@ -295,6 +297,7 @@ TEST(KitWriters, RefusalLeavesOutputAlone) {
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(kit_test::read_text(dir + "/out.txt").rfind("<?xml", 0), 0u);
   EXPECT_EQ(kit_test::files_with_suffix(dir, "").size(), 2u);  // no temporary file left behind
+  std::filesystem::remove_all(dir);
 }
 
 // The test picture in colour, written as .non, .g and .mk (black and white).
