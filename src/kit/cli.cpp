@@ -273,8 +273,15 @@ std::string verb_help(const Verb& verb) {
   std::string text = "Usage: kerolkit ";
   text += verb.synopsis;
   text += "\n";
-  text += verb.summary;
-  text += "\n";
+  // The summary's later lines are indented for the list of verbs; here
+  // they start where its first line does.
+  const std::string summary = verb.summary;
+  for (size_t start = 0; start < summary.size();) {
+    const size_t end = std::min(summary.find('\n', start), summary.size());
+    const std::string line = summary.substr(start, end - start);
+    text += (start == 0 ? line : line.substr(std::min(line.find_first_not_of(' '), line.size()))) + "\n";
+    start = end + 1;
+  }
   const std::string help = verb.help;
   // Lines before the first option describe the output; the options follow.
   size_t options = 0;

@@ -85,6 +85,11 @@ TEST(KitCli, VerbHelpIsAligned) {
   for (const kit::Verb& verb : kit::verbs()) {
     SCOPED_TRACE(verb.name);
     const std::string help = run_kerolkit({"help", verb.name}).out;
+    // The summary's lines start in the first column.
+    const size_t summary = help.find('\n') + 1;
+    for (size_t at = summary; at < help.size() && help[at] != '\n'; at = help.find('\n', at) + 1) {
+      EXPECT_NE(help[at], ' ') << help;
+    }
     size_t column = 0;
     bool options = false;
     size_t start = help.find('\n', help.find('\n') + 1) + 1;
