@@ -38,6 +38,11 @@ constexpr int32_t WINDOW_PER_THREAD = 2;
 constexpr int64_t BATCH_NS = 10000;
 constexpr int32_t MAX_BATCH = 64;
 
+// On a machine with no CPU idle, a scan goes to the pool only when its
+// trials take this long each, at least: a hand-over of a trial may wait for
+// a CPU's turn, and shorter trials would wait more than they gain.
+constexpr int64_t CROWDED_TRIAL_NS = 2000000;
+
 // Address space a pool thread takes besides its trial states: its stack
 // (8 MiB by default) and some room for the allocator.
 constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
@@ -197,6 +202,7 @@ struct TrialPool::Impl {
   // solve's own included), and when the system's load was last read.
   bool sharing = false;
   alignas(64) std::atomic<int32_t> awake_cap{INT32_MAX};
+  std::atomic<bool> crowded{false};  // no CPU left idle: threads only for long trials
   std::atomic<int64_t> load_read_at{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
   // Trials committed and winners found so far, per depth limit and depth:
@@ -419,7 +425,14 @@ void TrialPool::Impl::read_load() {
   if (field == nullptr) return;
   const long running = std::strtol(field, nullptr, 10);
   const long others = std::max<long>(0, running - awake());
-  awake_cap.store(static_cast<int32_t>(std::max<long>(1, pool->threads() - others)), std::memory_order_relaxed);
+  const long cpus = pool->threads();
+  const long idle_cpus = cpus - others;
+  // With no CPU idle, the threads still get a share of the CPUs by turns,
+  // about cpus * cpus / (others + cpus) of them, but each hand-over of a
+  // trial may wait a turn: only scans of long trials are worth sharing.
+  crowded.store(idle_cpus <= 1, std::memory_order_relaxed);
+  awake_cap.store(static_cast<int32_t>(idle_cpus > 1 ? idle_cpus : std::max<long>(2, cpus * cpus / (others + cpus))),
+                  std::memory_order_relaxed);
 }
 
 TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps, int64_t join_ns)
@@ -707,8 +720,10 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
   }
   if (pool.sharing) {
     if (depth == 0) state.pool->impl->read_load();
-    // No CPU to spare: every hand-over would wait for one.
-    if (pool.awake_cap.load(std::memory_order_relaxed) <= 1) return ScanPlan::ONE_THREAD_TIMED;
+    if (pool.crowded.load(std::memory_order_relaxed) &&
+        pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed) < CROWDED_TRIAL_NS) {
+      return ScanPlan::ONE_THREAD_TIMED;
+    }
   }
   const int64_t cost = pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed);
   const int64_t ahead = std::min<int64_t>(static_cast<int64_t>(candidates), pool.window_for(state.level_limit, depth));
