@@ -7,7 +7,8 @@ namespace {
 class StandardErrorSink final : public MessageSink {
  public:
   void report(const PuzzleMessage& message) override {
-    std::fwrite(message.text.data(), 1, message.text.size(), stderr);
+    // A message without text (MSG_READ_FAILED) writes nothing.
+    if (!message.text.empty()) std::fwrite(message.text.data(), 1, message.text.size(), stderr);
   }
 };
 
