@@ -48,13 +48,13 @@ Puzzle made(kit::Puzzle puzzle, const kit::Messages& messages) {
   return Puzzle(std::move(data));
 }
 
-Verdict verdict_of(::Verdict verdict) {
+Verdict verdict_of(kit::Verdict verdict) {
   switch (verdict) {
-    case ::Verdict::line: return Verdict::line;
-    case ::Verdict::unique: return Verdict::unique;
-    case ::Verdict::multiple: return Verdict::multiple;
-    case ::Verdict::none: return Verdict::none;
-    case ::Verdict::timeout: return Verdict::timeout;
+    case kit::Verdict::line: return Verdict::line;
+    case kit::Verdict::unique: return Verdict::unique;
+    case kit::Verdict::multiple: return Verdict::multiple;
+    case kit::Verdict::none: return Verdict::none;
+    case kit::Verdict::timeout: return Verdict::timeout;
   }
   return Verdict::timeout;
 }
@@ -154,13 +154,13 @@ CheckResult check(const Puzzle& puzzle, const CheckOptions& options) {
   }
   kit::Messages messages;
   messages.input_name = "puzzle";
-  SolverPuzzle solver_puzzle;
+  kit::SolverPuzzle solver_puzzle;
   if (kit::to_solver_puzzle(puzzle.data().puzzle, solver_puzzle, messages) < 0) throw Error(messages.text);
-  SolveLimits limits;
+  kit::SolveLimits limits;
   limits.max_solutions = options.max_solutions;
   limits.keep_solutions = options.keep_solutions;
   limits.timeout_seconds = options.timeout_seconds;
-  const SolveResult solved = solve_puzzle(solver_puzzle, limits);
+  const kit::SolveResult solved = kit::solve_puzzle(solver_puzzle, limits);
   CheckResult result;
   result.verdict = verdict_of(solved.verdict);
   result.solutions = solved.solutions;

@@ -17,6 +17,8 @@
 #include "kit/solver/solver.h"
 #include "solver_support.h"
 
+using namespace kit;
+
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;  // the compiler's 128-bit integer, an independent truth

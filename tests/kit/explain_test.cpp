@@ -14,6 +14,8 @@
 #include "kit_support.h"
 #include "solver_support.h"
 
+using namespace kit;
+
 namespace {
 
 // The colours each cell of a line takes over every colouring of the line

@@ -16,6 +16,8 @@
 #include "kit/make.h"
 #include "kit_support.h"
 
+using namespace kit;
+
 namespace {
 
 using kit::Image;

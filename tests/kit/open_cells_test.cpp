@@ -7,6 +7,8 @@
 #include "kit/solver/open_cells.h"
 #include "solver_support.h"
 
+using namespace kit;
+
 namespace {
 
 TEST(KitOpenCells, EqualTheCellsInWhichSomeTwoSolutionsDiffer) {

@@ -13,6 +13,8 @@
 #include "kit_support.h"
 #include "solver_support.h"
 
+using namespace kit;
+
 namespace {
 
 // Our verdict for a peer verdict, "" when the peer did not decide.

@@ -16,9 +16,16 @@
 
 #include "kit/solver/solver.h"
 
+namespace kit {
+
 inline bool operator==(const SolverRun& a, const SolverRun& b) {
   return a.colour == b.colour && a.length == b.length;
 }
+
+}  // namespace kit
+
+using kit::SolverPuzzle;
+using kit::SolverRun;
 
 // The runs of a line of colours (0 the background).
 inline std::vector<SolverRun> runs_of_line(const std::vector<int32_t>& line) {

@@ -16,6 +16,8 @@
 #include "kit/solver/solver.h"
 #include "solver_support.h"
 
+using namespace kit;
+
 namespace {
 
 // The colourings of a line of `length` cells with colours 0 .. colours.

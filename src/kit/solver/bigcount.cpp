@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kit {
+
 std::vector<uint32_t> BigCount::limbs() const {
   if (!limbs_.empty()) return limbs_;
   std::vector<uint32_t> out;
@@ -122,3 +124,5 @@ std::strong_ordering operator<=>(const BigCount& a, const BigCount& b) {
   }
   return std::strong_ordering::equal;
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kit {
+
 class BigCount {
  public:
   BigCount() = default;
@@ -41,3 +43,5 @@ class BigCount {
   uint64_t word_ = 0;             // the value, while limbs_ is empty (below 2^64)
   std::vector<uint32_t> limbs_;   // from 2^64 on: least significant first, no zero limb at the top; word_ is 0
 };
+
+}  // namespace kit

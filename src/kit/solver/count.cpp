@@ -9,6 +9,8 @@
 #include "kit/solver/line_dp.h"
 #include "kit/solver/line_memo.h"
 
+namespace kit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -568,3 +570,5 @@ CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limi
   }
   return finish(c);
 }
+
+}  // namespace kit

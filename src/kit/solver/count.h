@@ -13,6 +13,8 @@
 #include "kit/solver/bigcount.h"
 #include "kit/solver/solver.h"
 
+namespace kit {
+
 struct CountLimits {
   uint64_t enough = 0;  // stop once at least this many are known; 0: count them all
   std::chrono::steady_clock::time_point deadline{};  // when has_deadline
@@ -35,3 +37,5 @@ struct CountOutcome {
 // on the deadline or the cancel flag (neither complete nor enough), or once
 // `enough` are known.
 CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limits);
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kit {
+
 // The state (j, i) stands for "clues 0 .. j-1 are placed in cells 0 .. i-1,
 // including the background cell a same-coloured successor needs, and cell i
 // may start anything". reach_front[j][i] says the prefix can be laid out that
@@ -254,3 +256,5 @@ bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count
   std::copy(cells + end, cells + n, out + end);
   return true;
 }
+
+}  // namespace kit

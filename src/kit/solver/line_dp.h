@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kit {
+
 // Whether a non-empty set of possible colours holds a single colour (without
 // a population count, which is a library call on baseline x86-64).
 inline bool one_colour(uint64_t colours) { return (colours & (colours - 1)) == 0; }
@@ -58,3 +60,5 @@ bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t
 // as solve_line (earliest_fit and latest_fit excepted).
 bool solve_line_middle(LineScratch& scratch, const LineClue* clues, int32_t clue_count, const uint64_t* cells,
                        int32_t length, uint64_t* out);
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kit {
+
 namespace {
 
 constexpr size_t FIRST_SLOTS = 1024;
@@ -86,3 +88,5 @@ bool solve_line_remembered(LineMemo* memo, LineScratch& scratch, int32_t line, c
   memo_store(*memo, hash, line, cells, length, solvable, out);
   return solvable;
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 
 #include "kit/solver/line_dp.h"
 
+namespace kit {
+
 struct LineMemo {
   size_t word_budget = size_t{1} << 21;  // most 64-bit words the entries may take
   std::vector<uint64_t> arena;           // entries: hash, line * 2 + solvable, key, result
@@ -34,3 +36,5 @@ void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cel
 // memo is given and knows the state, and stored in it when not.
 bool solve_line_remembered(LineMemo* memo, LineScratch& scratch, int32_t line, const LineClue* clues,
                            int32_t clue_count, const uint64_t* cells, int32_t length, uint64_t* out);
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include "kit/solver/propagate.h"
 #include "kit/solver/sat_residue.h"
 
+namespace kit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -152,3 +154,5 @@ OpenCells find_open_cells(const SolverPuzzle& puzzle, const std::vector<uint8_t>
   }
   return result;
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 
 #include "kit/solver/solver.h"
 
+namespace kit {
+
 struct OpenCells {
   bool complete = false;       // the search ran to its end: `open` is exact
   std::vector<uint8_t> open;   // per cell, (x, y) at x + y * width: 1 when two solutions differ there
@@ -31,3 +33,5 @@ inline constexpr int32_t MAX_HINTS = 24;
 // The limits' timeout and cancel flag are kept (the rest is unused).
 OpenCells find_open_cells(const SolverPuzzle& puzzle, const std::vector<uint8_t>& solution, const SolveLimits& limits,
                           bool want_hints);
+
+}  // namespace kit

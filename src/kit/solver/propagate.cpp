@@ -2,6 +2,8 @@
 
 #include <deque>
 
+namespace kit {
+
 LineLogic::LineLogic(const SolverPuzzle& puzzle)
     : width_(puzzle.width),
       height_(puzzle.height),
@@ -92,3 +94,5 @@ bool LineLogic::propagate(std::vector<uint64_t>& cells, std::vector<int32_t> que
   for (int32_t line : pending) queued_[static_cast<size_t>(line)] = 0;
   return ok;
 }
+
+}  // namespace kit

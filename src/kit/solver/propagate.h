@@ -10,6 +10,8 @@
 #include "kit/solver/line_memo.h"
 #include "kit/solver/solver.h"
 
+namespace kit {
+
 class LineLogic {
  public:
   explicit LineLogic(const SolverPuzzle& puzzle);
@@ -66,3 +68,5 @@ class LineLogic {
   int32_t failed_line_ = -1;
   int64_t solves_ = 0;
 };
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 
+namespace kit {
+
 // Encoding. Cell i gets one variable per colour c >= 1 it may still take,
 // "cell i is c"; the background is "none of them". A settled cell's
 // variables are constants. Clue j of a line gets order variables
@@ -290,3 +292,5 @@ void ResidueQuestions::fix(int32_t cell, int32_t colour) {
     s.sat.add(0);
   }
 }
+
+}  // namespace kit

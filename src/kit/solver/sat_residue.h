@@ -11,6 +11,8 @@
 
 #include "kit/solver/line_dp.h"
 
+namespace kit {
+
 // One row or column of the grid.
 struct ResidueLine {
   int32_t first;   // grid index of its first cell
@@ -60,3 +62,5 @@ class ResidueQuestions {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include "kit/solver/line_memo.h"
 #include "kit/solver/sat_residue.h"
 
+namespace kit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -557,3 +559,5 @@ SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) 
   }
   return result;
 }
+
+}  // namespace kit

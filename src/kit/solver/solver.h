@@ -12,6 +12,8 @@
 
 #include "kit/solver/bigcount.h"
 
+namespace kit {
+
 // Most colours a puzzle may use besides the background: a cell's possible
 // colours are one 64-bit set, bit 0 being the background.
 inline constexpr int32_t SOLVER_MAX_COLOURS = 63;
@@ -89,3 +91,5 @@ std::string solver_puzzle_problem(const SolverPuzzle& puzzle);
 
 // Solves a puzzle that passes solver_puzzle_problem.
 SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits);
+
+}  // namespace kit

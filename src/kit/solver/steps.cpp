@@ -6,6 +6,8 @@
 
 #include "kit/solver/propagate.h"
 
+namespace kit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -278,3 +280,5 @@ Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const
   s.result.search_steps = 1;
   return std::move(s.result);
 }
+
+}  // namespace kit

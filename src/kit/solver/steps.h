@@ -10,6 +10,8 @@
 
 #include "kit/solver/solver.h"
 
+namespace kit {
+
 enum class StepKind { line, probe, search };
 
 struct Step {
@@ -56,3 +58,5 @@ struct Steps {
 // from (the first solution, as the complete solver finds it); when empty
 // the complete solver is run for it.
 Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const std::vector<uint8_t>& solution = {});
+
+}  // namespace kit
