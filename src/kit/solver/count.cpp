@@ -1,8 +1,12 @@
 #include "kit/solver/count.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -19,10 +23,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t CLOCK_INTERVAL = 256;
 // Finished branches between two sums of the count known so far.
 constexpr int32_t BOUND_INTERVAL = 64;
+// Stack bytes per cell for the search's recursion, more than a level uses.
+constexpr size_t STACK_PER_CELL = 1024;
 // Nodes of the first turn of each branching order.
 constexpr int64_t FIRST_BUDGET = 3000;
 // Most 64-bit words of part keys remembered; when full, the store starts over.
 constexpr size_t PART_STORE_WORDS = size_t{1} << 22;
+// Longest part key remembered, in 64-bit words: an eighth of the store, so
+// that one key never empties much of it. Large parts do repeat (a chain of
+// decisions whose sibling branches leave the same rest of a big grid).
+constexpr size_t KEY_WORDS = PART_STORE_WORDS / 8;
 
 struct CountLine {
   int32_t first;       // grid index of its first cell
@@ -88,7 +98,7 @@ struct Counter {
   std::vector<size_t> group_fill;       // per group, its cells, then its next position
   uint32_t stamp = 0;
   std::vector<int32_t> part_lines;  // the lines of one part, sorted
-  std::vector<uint64_t> keys;       // the key of every part under way, a stack
+  std::vector<uint64_t> key;        // the key of the part last looked at
   PartStore store;
 
   std::vector<Level> levels;
@@ -219,7 +229,10 @@ void split_parts(Counter& c, size_t begin, size_t end) {
   }
   const size_t open_end = c.part_cells.size();
   if (groups <= 1) {
-    if (open_end > open_begin) c.parts.emplace_back(open_begin, open_end);
+    // One part: the range it came from serves, settled cells and all, so
+    // that a long chain of decisions does not copy its cells at every depth.
+    c.part_cells.resize(open_begin);
+    if (open_end > open_begin) c.parts.emplace_back(begin, end);
     return;
   }
   // Number the groups and place each cell at its group's next position,
@@ -281,19 +294,26 @@ uint64_t settled_runs(const CellAt& cell_at, int32_t from, int32_t to, int32_t s
   return runs << 32 | run_length;
 }
 
-// Appends the key of a part to c.keys: its lines in order, each as its
-// number followed by its cells. The count of a part depends on nothing else.
-void append_key(Counter& c, size_t begin, size_t end) {
+// The key of a part in c.key: its lines in order, each as its number, its
+// settled ends reduced to their runs and the cells between. The count of a
+// part depends on nothing else. False when the key is too long to be worth
+// remembering (the part is then counted every time it is met).
+bool make_key(Counter& c, size_t begin, size_t end, uint64_t& hash) {
   const uint32_t stamp = ++c.stamp;
   c.part_lines.clear();
+  c.key.clear();
+  size_t words = 0;
   for (size_t i = begin; i < end; ++i) {
     const int32_t cell = c.part_cells[i];
+    if (!open_cell(c.cells[cell])) continue;
     for (const int32_t index : {cell / c.width, c.height + cell % c.width}) {
       if (c.line_seen[index] == stamp) continue;
       c.line_seen[index] = stamp;
       c.part_lines.push_back(index);
+      words += 3 + static_cast<size_t>(c.lines[index].length);
     }
   }
+  if (words > KEY_WORDS) return false;
   std::sort(c.part_lines.begin(), c.part_lines.end());
   for (const int32_t index : c.part_lines) {
     const CountLine& line = c.lines[index];
@@ -303,11 +323,13 @@ void append_key(Counter& c, size_t begin, size_t end) {
     while (!open_cell(cell_at(first_open))) ++first_open;
     int32_t last_open = line.length - 1;
     while (!open_cell(cell_at(last_open))) --last_open;
-    c.keys.push_back(static_cast<uint64_t>(index) << 32 | static_cast<uint32_t>(first_open));
-    c.keys.push_back(settled_runs(cell_at, 0, first_open, 1));
-    c.keys.push_back(settled_runs(cell_at, line.length - 1, last_open, -1));
-    for (int32_t k = first_open; k <= last_open; ++k) c.keys.push_back(cell_at(k));
+    c.key.push_back(static_cast<uint64_t>(index) << 32 | static_cast<uint32_t>(first_open));
+    c.key.push_back(settled_runs(cell_at, 0, first_open, 1));
+    c.key.push_back(settled_runs(cell_at, line.length - 1, last_open, -1));
+    for (int32_t k = first_open; k <= last_open; ++k) c.key.push_back(cell_at(k));
   }
+  hash = hash_words(c.key.data(), c.key.size());
+  return true;
 }
 
 size_t slot_mask(const PartStore& store) { return store.slots.size() - 1; }
@@ -408,19 +430,21 @@ BigCount count_product(Counter& c, size_t from, size_t to, size_t level, double 
 // Counts the colourings of the open cells part_cells[begin, end) (a part at
 // the line solver's fixed point) that fit all of the part's lines.
 BigCount count_part(Counter& c, size_t begin, size_t end, double share) {
-  const size_t key_begin = c.keys.size();
-  append_key(c, begin, end);
-  const size_t key_length = c.keys.size() - key_begin;
-  const uint64_t hash = hash_words(c.keys.data() + key_begin, key_length);
-  if (const BigCount* known = store_find(c.store, hash, c.keys.data() + key_begin, key_length)) {
-    c.keys.resize(key_begin);
-    c.explored += share;
-    return *known;
+  uint64_t hash = 0;
+  const bool keyed = make_key(c, begin, end, hash);
+  if (keyed) {
+    if (const BigCount* known = store_find(c.store, hash, c.key.data(), c.key.size())) {
+      c.explored += share;
+      return *known;
+    }
   }
 
-  // The part's first cell: branching in reading order settles rows one
-  // after another, and the keys of what is left repeat along other paths.
-  const int32_t cell = c.part_cells[begin];
+  // The part's first open cell (a part's range may hold cells settled
+  // since it was made): branching in reading order settles rows one after
+  // another, and the keys of what is left repeat along other paths.
+  size_t first = begin;
+  while (!open_cell(c.cells[c.part_cells[first]])) ++first;
+  const int32_t cell = c.part_cells[first];
   const size_t level = c.levels.size();
   c.levels.push_back({0, 1, 0});
   BigCount total;
@@ -457,8 +481,11 @@ BigCount count_part(Counter& c, size_t begin, size_t end, double share) {
     if (c.stopped) break;
   }
   c.levels.pop_back();
-  if (!c.stopped) store_put(c.store, hash, c.keys.data() + key_begin, key_length, total);
-  c.keys.resize(key_begin);
+  // The state is the part's again: its key is made anew for the store.
+  uint64_t again = 0;
+  if (!c.stopped && keyed && make_key(c, begin, end, again) && again == hash) {
+    store_put(c.store, hash, c.key.data(), c.key.size(), total);
+  }
   return total;
 }
 
@@ -524,7 +551,9 @@ CountOutcome finish(Counter& c) {
 
 }  // namespace
 
-CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limits) {
+namespace {
+
+CountOutcome count_here(const SolverPuzzle& puzzle, const CountLimits& limits) {
   Counter c(limits);
   set_up(c, puzzle);
   const bool consistent = propagate(c);
@@ -569,6 +598,46 @@ CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limi
     if (turn(1 - lead)) break;
   }
   return finish(c);
+}
+
+struct CountCall {
+  const SolverPuzzle& puzzle;
+  const CountLimits& limits;
+  CountOutcome outcome;
+  std::exception_ptr failure;
+};
+
+void* count_call(void* argument) {
+  CountCall& call = *static_cast<CountCall*>(argument);
+  try {
+    call.outcome = count_here(call.puzzle, call.limits);
+  } catch (...) {
+    call.failure = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CountOutcome count_solutions(const SolverPuzzle& puzzle, const CountLimits& limits) {
+  // The search recurses once per decision, and a path can decide nearly
+  // every cell one at a time: it runs on a thread whose stack is sized for
+  // that (address space only; pages are used as the search goes deep).
+  const size_t cells = static_cast<size_t>(puzzle.width) * static_cast<size_t>(puzzle.height);
+  const size_t stack = std::max<size_t>(size_t{64} << 20, cells * STACK_PER_CELL);
+  CountCall call{puzzle, limits, {}, nullptr};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  bool started = pthread_attr_init(&attributes) == 0;
+  if (started) {
+    started = pthread_attr_setstacksize(&attributes, stack) == 0 &&
+              pthread_create(&thread, &attributes, count_call, &call) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) throw std::bad_alloc();
+  pthread_join(thread, nullptr);
+  if (call.failure) std::rethrow_exception(call.failure);
+  return call.outcome;
 }
 
 }  // namespace kit
