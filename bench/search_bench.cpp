@@ -28,6 +28,8 @@
 #include "search/trial.h"
 #include "solve/solve_grids.h"
 
+using namespace kerol;
+
 namespace {
 
 std::string puzzle_of(const std::vector<std::string>& rows) { return kerol_test::picture_puzzle(rows); }

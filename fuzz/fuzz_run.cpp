@@ -22,6 +22,8 @@
 #include "puzzle/puzzle_reader.h"
 #include "puzzle/run_options.h"
 
+using namespace kerol;
+
 namespace {
 
 constexpr int TRIAL_SIDE_LIMIT = 12;

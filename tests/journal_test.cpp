@@ -12,6 +12,8 @@
 #include "line/line_solver.h"
 #include "line_fixture.h"
 
+using namespace kerol;
+
 namespace {
 
 using kerol_test::neighbour_counts_for;

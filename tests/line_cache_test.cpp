@@ -24,6 +24,8 @@
 #include "solve_support.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 // A line's cells with the 8 readable bytes after them that the memo reads.

@@ -22,6 +22,8 @@
 
 namespace kerol_test {
 
+using namespace kerol;
+
 inline int8_t cell_code(char ch) {
   switch (ch) {
     case '?': return CELL_UNKNOWN;

@@ -16,6 +16,8 @@
 #include "puzzle/run_options.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 // A grid written one string per row: '#' black, '.' blank, '?' unknown, a

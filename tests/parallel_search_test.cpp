@@ -15,6 +15,8 @@
 #include "solve_support.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 using kerol_test::PreparedPuzzle;

@@ -21,6 +21,8 @@
 #include "picture.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 // The table the last load filled.

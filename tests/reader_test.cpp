@@ -15,6 +15,8 @@
 #include "puzzle/puzzle_reader.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 int code(char letter) { return letter - LETTER_CODE_OFFSET; }

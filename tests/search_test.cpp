@@ -23,6 +23,8 @@
 #include "solve/solve_grids.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "puzzle/puzzle_reader.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace kerol_test {
 
 namespace {

@@ -11,6 +11,8 @@
 
 namespace kerol_test {
 
+using namespace kerol;
+
 struct PreparedPuzzle {
   std::string name;
   std::vector<LineRecord> table = std::vector<LineRecord>(LINE_TABLE_SIZE);

@@ -9,6 +9,8 @@
 #include "search/trial_pool.h"
 #include "support.h"
 
+using namespace kerol;
+
 namespace {
 
 TEST(ThreadSetting, KerolThreadsAsTheManualPageSays) {

@@ -6,6 +6,8 @@
 
 #include "puzzle/puzzle_model.h"
 
+namespace kerol {
+
 uint32_t option_flags = 0;
 int32_t search_level = 1;
 
@@ -82,3 +84,5 @@ void print_usage() {
   std::fprintf(stderr, "       -l \x89\xBC\x92\xE8\x83\x8C\x83\x78\x83\x8B\x8E\x77\x92\xE8\x81\x69" "0\x81\x60%d\x81\x6A\n",
                MAX_LEVEL);
 }
+
+}  // namespace kerol

@@ -5,6 +5,8 @@
 
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 // The run's option bits (OPT_ constants) and the highest depth limit of the
 // trial search, 0 to MAX_LEVEL (1 by default), as the command line set them.
 extern uint32_t option_flags;
@@ -17,3 +19,5 @@ int parse_command_line(int argc, char** argv, const char** file_name);
 
 // Writes the usage text to standard error.
 void print_usage();
+
+}  // namespace kerol

@@ -7,6 +7,8 @@
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_reader.h"
 
+namespace kerol {
+
 namespace {
 
 void put_message(const char* text, std::FILE* messages) {
@@ -90,3 +92,5 @@ int run_kerol(int argc, char** argv, KerolRun& run) {
   }
   return run_puzzle(input, file_name, run);
 }
+
+}  // namespace kerol

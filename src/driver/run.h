@@ -8,6 +8,8 @@
 #include "search/solve_levels.h"
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // What one run reads and solves: the line table, the colour names read with
 // it and the solve's state. main owns one for the whole run (static, so that
 // the pages of the table the reader never writes are never touched); a
@@ -36,3 +38,5 @@ int solve_and_print(const LineRecord* table, SolveState& state, const SolveOptio
 // Puts the options back to their state at program start, so that one
 // process can run several puzzles (tests, fuzzing).
 void reset_run_state();
+
+}  // namespace kerol

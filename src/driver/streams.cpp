@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+namespace kerol {
+
 namespace {
 
 bool is_closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
@@ -42,3 +44,5 @@ int finish_standard_streams(int status, bool trace) {
   }
   return 2;
 }
+
+}  // namespace kerol

@@ -1,6 +1,8 @@
 // The standard streams at the start and at the end of a run.
 #pragma once
 
+namespace kerol {
+
 // Run first, before anything is opened or written. A closed standard output
 // or standard error gets a descriptor that cannot be written in its place,
 // so that no file the run opens takes that number and every write to the
@@ -14,3 +16,5 @@ void prepare_standard_streams();
 // the trace is the output asked for), "write error\n" goes to standard error
 // if it still works and the status becomes 2; otherwise `status` is kept.
 int finish_standard_streams(int status, bool trace);
+
+}  // namespace kerol

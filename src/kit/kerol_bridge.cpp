@@ -22,17 +22,17 @@ namespace {
 
 // Keeps what kerol's reader and clue checks report: the code, the line and
 // kerol's Shift_JIS text of every message, in order.
-class KeptMessages final : public MessageSink {
+class KeptMessages final : public kerol::MessageSink {
  public:
   struct Kept {
-    PuzzleMessageCode code;
+    kerol::PuzzleMessageCode code;
     int line;
     std::string text;
   };
-  void report(const PuzzleMessage& message) override {
+  void report(const kerol::PuzzleMessage& message) override {
     kept.push_back(Kept{message.code, message.line, std::string(message.text)});
   }
-  bool has(PuzzleMessageCode code) const {
+  bool has(kerol::PuzzleMessageCode code) const {
     return std::any_of(kept.begin(), kept.end(), [code](const Kept& k) { return k.code == code; });
   }
   std::vector<Kept> kept;
@@ -115,7 +115,7 @@ std::FILE* open_bytes(const std::string& bytes) {
   return file;
 }
 
-int8_t code_of_letter(char letter) { return static_cast<int8_t>(letter - LETTER_CODE_OFFSET); }
+int8_t code_of_letter(char letter) { return static_cast<int8_t>(letter - kerol::LETTER_CODE_OFFSET); }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -124,11 +124,11 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 // letter. Used only to hand a puzzle to kerol's solver, so any choice works.
 std::vector<int8_t> kerol_codes(const Puzzle& puzzle) {
   std::vector<int8_t> codes(puzzle.palette.size(), 0);
-  bool taken[CELL_CODES] = {};
+  bool taken[kerol::CELL_CODES] = {};
   const int black = find_colour(puzzle, "black");
   for (size_t i = 1; i < puzzle.palette.size(); ++i) {
     if (static_cast<int>(i) == black) {
-      codes[i] = CELL_BLACK;
+      codes[i] = kerol::CELL_BLACK;
       continue;
     }
     const std::string& symbol = puzzle.palette[i].symbol;
@@ -153,7 +153,7 @@ std::vector<int8_t> kerol_codes(const Puzzle& puzzle) {
 
 }  // namespace
 
-void prepare_streams() { prepare_standard_streams(); }
+void prepare_streams() { kerol::prepare_standard_streams(); }
 
 int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
@@ -162,58 +162,58 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   int32_t counts[2] = {0, 0};
   // Zeroed, as a line table must start; calloc leaves the pages the reader
   // never writes untouched.
-  const std::unique_ptr<LineRecord, decltype(&std::free)> table(
-      static_cast<LineRecord*>(std::calloc(LINE_TABLE_SIZE, sizeof(LineRecord))), &std::free);
+  const std::unique_ptr<kerol::LineRecord, decltype(&std::free)> table(
+      static_cast<kerol::LineRecord*>(std::calloc(kerol::LINE_TABLE_SIZE, sizeof(kerol::LineRecord))), &std::free);
   if (table == nullptr) {
     std::fclose(input);
     throw std::bad_alloc();
   }
-  ColorNames names;
+  kerol::ColorNames names;
   KeptMessages said;
-  const int rc = read_puzzle(input, table.get(), counts, names, said);
+  const int rc = kerol::read_puzzle(input, table.get(), counts, names, said);
   std::fclose(input);
-  if (said.has(MSG_LONG_COLOR_NAME)) {
+  if (said.has(kerol::MSG_LONG_COLOR_NAME)) {
     warning(messages, 0, "a color: entry has a name longer than 30 bytes; kerol ignores it and the rest of its line");
   }
-  if (said.has(MSG_BAD_COLOR_ENTRY)) {
+  if (said.has(kerol::MSG_BAD_COLOR_ENTRY)) {
     warning(messages, 0, "a color: entry is not LETTER=NAME; kerol ignores it and the rest of its line");
   }
   if (rc != 0) {
     const int line = said.kept.empty() ? 0 : said.kept.back().line;
     switch (-rc) {
-      case MSG_PICTURE_TOO_BIG:
+      case kerol::MSG_PICTURE_TOO_BIG:
         return error(messages, line,
-                     std::string("more than 300 ") + (counts[ORIENT_COLUMN] > 0 ? "columns" : "rows"));
-      case MSG_NO_CLUE:
+                     std::string("more than 300 ") + (counts[kerol::ORIENT_COLUMN] > 0 ? "columns" : "rows"));
+      case kerol::MSG_NO_CLUE:
         return error(messages, line, "a clue line without any clue");
-      case MSG_INVALID_CLUE:
+      case kerol::MSG_INVALID_CLUE:
         return error(messages, line,
                      "a clue is not a number from 1 to 32767, with an optional colour letter before it");
       default:
         return error(messages, line, "kerol cannot read this file");
     }
   }
-  if (counts[ORIENT_ROW] == 0 || counts[ORIENT_COLUMN] == 0) {
-    return error(messages, 0, counts[ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
+  if (counts[kerol::ORIENT_ROW] == 0 || counts[kerol::ORIENT_COLUMN] == 0) {
+    return error(messages, 0, counts[kerol::ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
   }
 
-  puzzle.height = counts[ORIENT_ROW];
-  puzzle.width = counts[ORIENT_COLUMN];
+  puzzle.height = counts[kerol::ORIENT_ROW];
+  puzzle.width = counts[kerol::ORIENT_COLUMN];
   puzzle.palette.push_back(Colour{"white", "", 0xffffff});
   puzzle.palette.push_back(Colour{"black", "", 0x000000});
-  int index_of_code[CELL_CODES] = {};
-  index_of_code[CELL_BLACK] = 1;
+  int index_of_code[kerol::CELL_CODES] = {};
+  index_of_code[kerol::CELL_BLACK] = 1;
   puzzle.rows.resize(static_cast<size_t>(puzzle.height));
   puzzle.columns.resize(static_cast<size_t>(puzzle.width));
   for (int i = 0; i < puzzle.height + puzzle.width; ++i) {
-    const LineRecord& record = table.get()[i];
-    Line& line = record.orientation == ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
+    const kerol::LineRecord& record = table.get()[i];
+    Line& line = record.orientation == kerol::ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
                                                   : puzzle.columns[static_cast<size_t>(record.index)];
     for (int k = 0; k < record.clue_count; ++k) {
       const int8_t code = record.clues[k].color;
       if (index_of_code[code] == 0) {
         index_of_code[code] = static_cast<int>(puzzle.palette.size());
-        const char letter = static_cast<char>(code + LETTER_CODE_OFFSET);
+        const char letter = static_cast<char>(code + kerol::LETTER_CODE_OFFSET);
         puzzle.palette.push_back(Colour{decode_shift_jis(names.names[code]), std::string(1, letter), NO_RGB});
       }
       line.push_back(Run{index_of_code[code], record.clues[k].length});
@@ -223,12 +223,12 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
 
   // kerol's own checks of the clues as a whole; kerolkit's check below says
   // in its words what they found.
-  PuzzleLayout layout{};
+  kerol::PuzzleLayout layout{};
   layout.width = static_cast<int16_t>(puzzle.width);
   layout.height = static_cast<int16_t>(puzzle.height);
   layout.total_cells = puzzle.width * puzzle.height;
-  const bool accepted = check_color_totals(table.get(), layout, silent_sink()) == 0 &&
-                        prepare_lines(table.get(), layout, silent_sink()) == 0;
+  const bool accepted = kerol::check_color_totals(table.get(), layout, kerol::silent_sink()) == 0 &&
+                        kerol::prepare_lines(table.get(), layout, kerol::silent_sink()) == 0;
   if (check_puzzle(puzzle, messages) < 0) return -1;
   if (!accepted) return error(messages, 0, "kerol refuses these clues");
   return 0;
@@ -255,16 +255,16 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   const std::string reason = kerol_cannot_take(puzzle);
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
   const std::vector<int8_t> codes = kerol_codes(puzzle);
-  SolveState state{};
+  kerol::SolveState state{};
   state.width = static_cast<int16_t>(puzzle.width);
   state.height = static_cast<int16_t>(puzzle.height);
   state.total_cells = puzzle.width * puzzle.height;
   // A table of this solve's own.
-  std::vector<LineRecord> table(LINE_TABLE_SIZE);
+  std::vector<kerol::LineRecord> table(kerol::LINE_TABLE_SIZE);
   int position = 0;
   auto fill = [&](const std::vector<Line>& lines, int8_t orientation) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      LineRecord& record = table[static_cast<size_t>(position++)];
+      kerol::LineRecord& record = table[static_cast<size_t>(position++)];
       record.orientation = orientation;
       record.index = static_cast<int16_t>(i);
       record.clue_count = static_cast<int16_t>(lines[i].size());
@@ -274,28 +274,28 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
       }
     }
   };
-  fill(puzzle.rows, ORIENT_ROW);
-  fill(puzzle.columns, ORIENT_COLUMN);
+  fill(puzzle.rows, kerol::ORIENT_ROW);
+  fill(puzzle.columns, kerol::ORIENT_COLUMN);
 
   int status = 0;
   std::vector<int8_t> cells;
-  if (check_color_totals(table.data(), state, silent_sink()) != 0 ||
-      prepare_lines(table.data(), state, silent_sink()) != 0) {
+  if (kerol::check_color_totals(table.data(), state, kerol::silent_sink()) != 0 ||
+      kerol::prepare_lines(table.data(), state, kerol::silent_sink()) != 0) {
     status = -2;
   } else {
-    order_lines(table.data(), state);
-    SolveOptions options;
+    kerol::order_lines(table.data(), state);
+    kerol::SolveOptions options;
     options.level = level;
     options.threads.count = 1;
-    SolveGrids grids;
-    const SolveStatus solved = solve_to_level(table.data(), state, options, grids);
-    if (solved == SolveStatus::OUT_OF_MEMORY) {
+    kerol::SolveGrids grids;
+    const kerol::SolveStatus solved = kerol::solve_to_level(table.data(), state, options, grids);
+    if (solved == kerol::SolveStatus::OUT_OF_MEMORY) {
       status = -3;
     } else {
-      status = solved == SolveStatus::CONTRADICTION ? -1 : 0;
+      status = solved == kerol::SolveStatus::CONTRADICTION ? -1 : 0;
       cells.assign(state.cells, state.cells + state.total_cells);
     }
-    SolveGrids::detach(state);
+    kerol::SolveGrids::detach(state);
   }
 
   if (status == -2) return error(messages, 0, "kerol refuses these clues");
@@ -303,15 +303,15 @@ int kerol_solve(const Puzzle& puzzle, int level, KerolSolve& result, Messages& m
   result = KerolSolve{};
   result.contradiction = status == -1;
   result.cells.assign(static_cast<size_t>(state.total_cells), -1);
-  int index_of_code[CELL_CODES];
+  int index_of_code[kerol::CELL_CODES];
   std::fill(std::begin(index_of_code), std::end(index_of_code), -1);
-  index_of_code[CELL_BLANK] = BACKGROUND;
+  index_of_code[kerol::CELL_BLANK] = BACKGROUND;
   for (size_t i = 1; i < codes.size(); ++i) index_of_code[codes[i]] = static_cast<int>(i);
   int open = 0;
   for (int32_t i = 0; i < state.total_cells; ++i) {
     const int8_t code = cells[static_cast<size_t>(i)];
-    result.cells[static_cast<size_t>(i)] = code == CELL_UNKNOWN ? -1 : index_of_code[code];
-    if (code == CELL_UNKNOWN) ++open;
+    result.cells[static_cast<size_t>(i)] = code == kerol::CELL_UNKNOWN ? -1 : index_of_code[code];
+    if (code == kerol::CELL_UNKNOWN) ++open;
   }
   result.complete = open == 0 && !result.contradiction;
   return 0;

@@ -5,6 +5,8 @@
 #include "line/line_cells.h"
 #include "line/line_solver.h"
 
+namespace kerol {
+
 namespace {
 
 // Where a deduction writes: position p of the line is cell (x, y) with x = p
@@ -231,3 +233,5 @@ void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int
     line_cache_prefetch(*state.memo, crossing_length, line_cache_mix(crossing, state.line_hashes[crossing]));
   }
 }
+
+}  // namespace kerol

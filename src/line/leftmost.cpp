@@ -3,6 +3,8 @@
 #include "line/line_solver.h"
 #include "line/line_cells.h"
 
+namespace kerol {
+
 // The pool of free blanks is g[n]; clue k walks from 0 up to n. Stretch
 // starts G(i) are kept in `stretch` for i <= k instead of being summed again
 // after every change: a pull or move of clue j changes only g[j] and the
@@ -92,3 +94,5 @@ int place_leftmost(const LineRecord& line, const SolveState& state, int16_t* gap
   const int length = gather_line_cells(line, state, cells);
   return place_leftmost_on(line, cells, length, gaps);
 }
+
+}  // namespace kerol

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace kerol {
+
 namespace {
 
 // Range questions on a mask of `length` bits, whose word w is word(w); a
@@ -451,3 +453,5 @@ int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t
   }
   return place_any<true>(line, &known, &coloured, must, masks.length, gaps);
 }
+
+}  // namespace kerol

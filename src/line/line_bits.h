@@ -9,6 +9,8 @@
 
 #include "puzzle/puzzle_model.h"
 
+namespace kerol {
+
 // Words of a line mask: bit p % 64 of word p / 64 stands for position p.
 constexpr int LINE_MASK_WORDS = (MAX_LINES + 63) / 64;
 
@@ -37,3 +39,5 @@ bool line_masks(const LineRecord& line, const int8_t* cells, int length, LineMas
 // fits, -1 otherwise (entries 0 to clue_count are then left undefined).
 int place_leftmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps);
 int place_rightmost_bits(const LineRecord& line, const LineMasks& masks, int16_t* gaps);
+
+}  // namespace kerol

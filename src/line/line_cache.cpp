@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+namespace kerol {
+
 namespace {
 
 uint64_t load_word(const void* p) {
@@ -789,3 +791,5 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);
   return stats;
 }
+
+}  // namespace kerol

@@ -32,6 +32,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // Lines of up to this many cells live in direct-mapped tables of fixed-size
 // slots, found with one or two memory accesses; longer ones in a log of
 // entries in the order they were stored, found through an index.
@@ -135,3 +137,5 @@ struct LineCacheStats {
   size_t reserved;          // address space reserved
 };
 LineCacheStats line_cache_stats(const LineCache& cache);
+
+}  // namespace kerol

@@ -6,6 +6,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // A cell holds a colour: neither unknown nor blank.
 inline bool is_coloured(int8_t code) { return code > CELL_BLANK; }
 
@@ -92,3 +94,5 @@ inline const int8_t* line_cells(const LineRecord& line, const SolveState& state,
   *length = state.height;
   return state.column_cells + line.index * state.height;
 }
+
+}  // namespace kerol

@@ -11,6 +11,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // Deduction results; the sweep names the failing stage by them.
 constexpr int DEDUCE_OK = 0;
 constexpr int DEDUCE_LEFTMOST_FAILED = -1;
@@ -45,3 +47,5 @@ void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int
 // 0 already, as they always are in a line's own gap arrays.
 int place_leftmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);
 int place_rightmost_on(const LineRecord& line, const int8_t* line_cells, int length, int16_t* gaps);
+
+}  // namespace kerol

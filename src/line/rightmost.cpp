@@ -3,6 +3,8 @@
 #include "line/line_solver.h"
 #include "line/line_cells.h"
 
+namespace kerol {
+
 // The mirror image of the leftmost builder: the pool is g[0] and clue k walks
 // from n-1 down to -1. Clue starts S(i) are kept in `starts` for i > k, with
 // starts[n] = L; a push or move of clue j changes only g[j+1] and the gaps in
@@ -92,3 +94,5 @@ int place_rightmost(const LineRecord& line, const SolveState& state, int16_t* ga
   const int length = gather_line_cells(line, state, cells);
   return place_rightmost_on(line, cells, length, gaps);
 }
+
+}  // namespace kerol

@@ -4,6 +4,8 @@
 #include "output/output.h"
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 TimeStamp current_time() {
   using namespace std::chrono;
   const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -40,3 +42,5 @@ void print_answer(SolveState& state, std::FILE* out) {
   }
   std::putc('\n', out);
 }
+
+}  // namespace kerol

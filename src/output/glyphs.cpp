@@ -1,5 +1,7 @@
 #include "output/glyphs.h"
 
+namespace kerol {
+
 // Codes 29 to 34 lie between 'Z' and 'a'; no colour letter maps there, so
 // they have no glyph.
 
@@ -76,3 +78,5 @@ const char* const wide_glyphs[CELL_CODES] = {
     "\x82\x99",  // 59 ｙ
     "\x82\x9A",  // 60 ｚ
 };
+
+}  // namespace kerol

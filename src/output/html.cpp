@@ -1,5 +1,7 @@
 #include "output/output.h"
 
+namespace kerol {
+
 namespace {
 
 // Shift_JIS: a byte in these ranges starts a two-byte character, whose second
@@ -102,3 +104,5 @@ void print_html(const SolveState& state, std::FILE* out) {
   put_column_markers(out, state.width);
   std::fputs("<td>\x84\xA3</td></table>", out);  // ┘
 }
+
+}  // namespace kerol

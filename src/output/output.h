@@ -6,6 +6,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // Stamps end_time, then prints the report and the picture as the options say.
 void print_answer(SolveState& state, std::FILE* out = stdout);
 
@@ -24,3 +26,5 @@ void format_elapsed(char* buffer, int size, const TimeStamp& start, const TimeSt
 
 // The current wall-clock time.
 TimeStamp current_time();
+
+}  // namespace kerol

@@ -4,6 +4,8 @@
 #include "output/output.h"
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 void format_elapsed(char* buffer, int size, const TimeStamp& start, const TimeStamp& end) {
   if (size <= 0) return;
   int64_t seconds = int64_t{end.seconds} - start.seconds;
@@ -48,3 +50,5 @@ void print_report(const SolveState& state, std::FILE* out) {
   format_elapsed(elapsed, static_cast<int>(sizeof elapsed), state.start_time, state.end_time);
   std::fprintf(out, "===== time %s=====%s", elapsed, line_end);
 }
+
+}  // namespace kerol

@@ -1,6 +1,8 @@
 #include "output/glyphs.h"
 #include "output/output.h"
 
+namespace kerol {
+
 namespace {
 
 // Frame characters, two Shift_JIS bytes each.
@@ -42,3 +44,5 @@ void print_wide_text(const SolveState& state, std::FILE* out) {
   }
   put_edge_line(out, state.width, BOTTOM_LEFT, BOTTOM_RIGHT);
 }
+
+}  // namespace kerol

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <cstdio>
 
+namespace kerol {
+
 namespace {
 
 // "data format error: 色数不一致 color=%c 横=%d 縦=%d\n" (the colour counts differ)
@@ -109,3 +111,5 @@ void order_lines(LineRecord* table, PuzzleLayout& state) {
     state.line_slot[table[i].orientation * state.height + table[i].index] = static_cast<int16_t>(i);
   }
 }
+
+}  // namespace kerol

@@ -5,6 +5,8 @@
 #include "puzzle/puzzle_messages.h"
 #include "puzzle/puzzle_model.h"
 
+namespace kerol {
+
 // Rejects an empty picture and colour totals that differ between the row
 // clues and the column clues. 0, or the negative code (MSG_EMPTY_PICTURE,
 // MSG_COLOR_TOTALS) of the message given to `sink`.
@@ -18,3 +20,5 @@ int prepare_lines(LineRecord* table, const PuzzleLayout& state, MessageSink& sin
 // Sorts records 0 to width + height - 1 by combinations, fewest first (stable:
 // equal lines keep file order), and fills state.line_slot.
 void order_lines(LineRecord* table, PuzzleLayout& state);
+
+}  // namespace kerol

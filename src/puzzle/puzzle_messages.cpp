@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kerol {
+
 namespace {
 
 class StandardErrorSink final : public MessageSink {
@@ -28,3 +30,5 @@ MessageSink& silent_sink() {
   static SilentSink sink;
   return sink;
 }
+
+}  // namespace kerol

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace kerol {
+
 // Message codes. Errors end the reading or the checks; warnings do not.
 enum PuzzleMessageCode : int {
   MSG_PICTURE_TOO_BIG = 1,  // a 301st row or column (reader)
@@ -43,3 +45,5 @@ MessageSink& standard_error_sink();
 
 // A sink that drops every message.
 MessageSink& silent_sink();
+
+}  // namespace kerol

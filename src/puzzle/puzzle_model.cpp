@@ -1,5 +1,7 @@
 #include "puzzle/puzzle_model.h"
 
+namespace kerol {
+
 namespace {
 
 constexpr ColorNames make_default_color_names() {
@@ -22,3 +24,5 @@ constexpr ColorNames make_default_color_names() {
 }  // namespace
 
 constinit const ColorNames DEFAULT_COLOR_NAMES = make_default_color_names();
+
+}  // namespace kerol

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace kerol {
+
 // Cell codes. A colour letter's code is its character code minus 62, so 'A'
 // to 'Z' are 3 to 28 and 'a' to 'z' are 35 to 60; 29 to 34 never occur.
 constexpr int8_t CELL_UNKNOWN = 0;
@@ -89,3 +91,5 @@ inline int line_length(const LineRecord& line, const PuzzleLayout& layout) {
 // A line table holds LINE_TABLE_SIZE records, all zero before reading:
 // records 0 to R - 1 are the rows as read, R to R + C - 1 the columns; after
 // preparation they are ordered by combinations.
+
+}  // namespace kerol

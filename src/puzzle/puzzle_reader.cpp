@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kerol {
+
 namespace {
 
 // Reads the input as a text stream: a carriage return directly before a line
@@ -219,3 +221,5 @@ int read_puzzle(std::FILE* input, LineRecord* table, int32_t line_counts[2], Col
   sink.report(PuzzleMessage{MSG_READ_FAILED, 0, {}});
   return READ_STREAM_ERROR;
 }
+
+}  // namespace kerol

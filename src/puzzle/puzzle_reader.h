@@ -8,6 +8,8 @@
 #include "puzzle/puzzle_messages.h"
 #include "puzzle/puzzle_model.h"
 
+namespace kerol {
+
 // Bytes of one line piece, the newline included; a longer line is read as
 // several pieces, each a line of its own.
 constexpr int LINE_PIECE_BYTES = 299;
@@ -25,3 +27,5 @@ constexpr int READ_STREAM_ERROR = -MSG_READ_FAILED;
 // MSG_INVALID_CLUE, MSG_NO_CLUE, or READ_STREAM_ERROR when reading failed).
 // Warnings go to `sink` too.
 int read_puzzle(std::FILE* input, LineRecord* table, int32_t line_counts[2], ColorNames& names, MessageSink& sink);
+
+}  // namespace kerol

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kerol {
+
 // An option letter sets bit (letter - 'a').
 constexpr uint32_t OPT_HTML = 1u << ('h' - 'a');
 constexpr uint32_t OPT_LEVEL_ARG = 1u << ('l' - 'a');
@@ -12,3 +14,5 @@ constexpr uint32_t OPT_NO_ANSWER = 1u << ('n' - 'a');
 constexpr uint32_t OPT_TRACE = 1u << ('p' - 'a');
 constexpr uint32_t OPT_WIDE_TEXT = 1u << ('t' - 'a');
 constexpr uint32_t OPT_VERBOSE = 1u << ('v' - 'a');
+
+}  // namespace kerol

@@ -7,6 +7,8 @@
 #include "search/sweep.h"
 #include "search/trial.h"
 
+namespace kerol {
+
 namespace {
 
 SolveStatus solve(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids) {
@@ -75,3 +77,5 @@ SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const Sol
   state.pool = nullptr;
   return status;
 }
+
+}  // namespace kerol

@@ -11,6 +11,8 @@
 #include "solve/solve_grids.h"
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // How a solve ended.
 enum class SolveStatus {
   SOLVED,         // every cell decided
@@ -49,3 +51,5 @@ struct SolveOptions {
 // statistics are in `state`. The memo and the search storage live as long
 // as the call.
 SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids);
+
+}  // namespace kerol

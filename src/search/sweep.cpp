@@ -9,6 +9,8 @@
 #include "line/line_solver.h"
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 namespace {
 
 // Failing stage by deduction result r, at entry -r - 1: "前詰め" (packed to
@@ -72,3 +74,5 @@ int sweep_lines(const LineRecord* table, SolveState& state) {
     return -1;
   }
 }
+
+}  // namespace kerol

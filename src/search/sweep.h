@@ -4,6 +4,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // 0 when no line is pending any more; -1 when a deduction failed (reported on
 // the solve's message stream at depth 0 only).
 int sweep_lines(const LineRecord* table, SolveState& state);
@@ -11,3 +13,5 @@ int sweep_lines(const LineRecord* table, SolveState& state);
 // Formats a number as "%3.3e" does, but with the exponent always written as
 // its sign and three digits (1.000e+000). Returns the length written.
 int format_exponent3(char* buffer, int size, double value);
+
+}  // namespace kerol

@@ -10,6 +10,8 @@
 #include "search/sweep.h"
 #include "search/trial_pool.h"
 
+namespace kerol {
+
 namespace {
 
 // Candidate colours of one trial: each colour once, plus CELL_BLANK.
@@ -232,3 +234,5 @@ done:
   --state.current_level;
   return result;
 }
+
+}  // namespace kerol

@@ -8,6 +8,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 // One entry of a search's list of open cells.
 struct OpenCell {
   int32_t cell_index;  // x + y * width
@@ -32,3 +34,5 @@ int search_cells(const LineRecord* table, SolveState& state);
 // Tries every candidate colour of one cell. 0 when the cell is fixed (or the
 // grid got completed), -1 when it stays undecided.
 int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index);
+
+}  // namespace kerol

@@ -21,6 +21,8 @@
 #include "line/line_cache.h"
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 namespace {
 
 // Trials of one scan that may be under way ahead of the first one not yet
@@ -854,3 +856,5 @@ int trial_threads_for_run(bool* every_cpu) {
   if (every_cpu != nullptr) *every_cpu = true;
   return count >= 1 ? count : 1;
 }
+
+}  // namespace kerol

@@ -30,6 +30,8 @@
 #include "search/trial.h"
 #include "solve/solve_grids.h"
 
+namespace kerol {
+
 struct ScanJob;
 
 // The trial a copied state runs: its scan and its place in the scan's list;
@@ -134,3 +136,5 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
 // Threads for the trial search: KEROL_THREADS when it is a number from 1 up,
 // else every CPU the process may run on (then `every_cpu` is set, if given).
 int trial_threads_for_run(bool* every_cpu = nullptr);
+
+}  // namespace kerol

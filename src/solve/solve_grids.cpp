@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace kerol {
+
 void SolveGrids::attach(SolveState& state) {
   const int width = state.width;
   const int height = state.height;
@@ -51,3 +53,5 @@ void SolveGrids::detach(SolveState& state) {
   state.trial_grid_bytes = 0;
   state.trial_grid_saved = 0;
 }
+
+}  // namespace kerol

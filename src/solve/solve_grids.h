@@ -7,6 +7,8 @@
 
 #include "solve/solve_state.h"
 
+namespace kerol {
+
 class SolveGrids {
  public:
   // Creates the cell grid and its mirror (all unknown), the neighbour counts
@@ -27,3 +29,5 @@ class SolveGrids {
   std::vector<int32_t> journal_cells_;
   std::vector<uint64_t> trial_grids_;
 };
+
+}  // namespace kerol

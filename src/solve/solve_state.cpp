@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kerol {
+
 int first_pending_line(const SolveState& state, int count) {
   const int words = (count + 63) >> 6;
   for (int w = 0; w < words; ++w) {
@@ -110,3 +112,5 @@ void journal_undo_level(SolveState& state) {
   state.journal.journal_top -= count;
   count = 0;
 }
+
+}  // namespace kerol

@@ -12,6 +12,8 @@
 #include "puzzle/puzzle_model.h"
 #include "puzzle/run_options.h"
 
+namespace kerol {
+
 // Line status values. Only "pending or not" is ever tested; the others record
 // how the last deduction of the line ended.
 constexpr int8_t LINE_PENDING = 0;
@@ -279,3 +281,5 @@ inline void save_trial_grid(SolveState& state) {
   ++state.trial_grid_starts;
   if (copy) copy_trial_grid(state);
 }
+
+}  // namespace kerol
