@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -341,6 +342,36 @@ TEST(KitCli, ManPageDescribesEveryVerbAndOption) {
       std::string escaped = "\\-\\-";
       for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
       EXPECT_NE(man.find(escaped), std::string::npos) << "--" << option;
+    }
+  }
+}
+
+// The manual's synopsis of each verb names every option of the verb's usage
+// line.
+TEST(KitCli, ManPageSynopsisHasEveryOptionOfTheUsage) {
+  const std::string man = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + "/doc/kerolkit.1");
+  const size_t synopsis_end = man.find(".SH DESCRIPTION");
+  ASSERT_NE(synopsis_end, std::string::npos);
+  for (const kit::Verb& verb : kit::verbs()) {
+    SCOPED_TRACE(verb.name);
+    const size_t start = man.find(std::string(".B kerolkit ") + verb.name + "\n");
+    ASSERT_LT(start, synopsis_end);
+    const std::string part = man.substr(start, man.find("\n.br", start) - start);
+    const std::string usage = verb.synopsis;
+    for (size_t at = usage.find('-'); at != std::string::npos; at = usage.find('-', at + 1)) {
+      if (at > 0 && usage[at - 1] != '[' && usage[at - 1] != '|') continue;
+      size_t end = at;
+      while (end < usage.size() && (std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-')) ++end;
+      std::string escaped;
+      for (char c : usage.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      bool named = false;
+      for (size_t found = part.find(" " + escaped); found != std::string::npos && !named;
+           found = part.find(" " + escaped, found + 1)) {
+        const size_t after = found + 1 + escaped.size();
+        named = after == part.size() || part[after] == ' ' || part[after] == '\n';
+      }
+      EXPECT_TRUE(named) << usage.substr(at, end - at);
+      at = end;
     }
   }
 }
