@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <random>
+#include <sstream>
 
+#include "kit/assess.h"
 #include "kit/check.h"
 #include "kit/formats.h"
 #include "kit/solver/steps.h"
@@ -171,6 +174,201 @@ TEST(KitExplain, EachLineStepFollowsFromItsLineAlone) {
   }
   EXPECT_GE(with_probes, 5);
   EXPECT_GE(with_search, 5);
+}
+
+// The colours each cell of a line takes over every placement of its clues
+// that keeps to `known`: the placements tried one by one, clue by clue.
+std::vector<uint64_t> placements_of_line(const std::vector<uint64_t>& known, const std::vector<SolverRun>& clues) {
+  const int32_t n = static_cast<int32_t>(known.size());
+  std::vector<uint64_t> seen(known.size(), 0);
+  std::vector<int32_t> line(known.size(), 0);
+  auto blank_from = [&](int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+      if (!(known[static_cast<size_t>(k)] & 1)) return false;
+    }
+    return true;
+  };
+  auto place = [&](auto&& self, size_t clue, int32_t from) -> void {
+    if (clue == clues.size()) {
+      if (!blank_from(from, n)) return;
+      for (int32_t k = 0; k < n; ++k) seen[static_cast<size_t>(k)] |= uint64_t{1} << (k < from ? line[static_cast<size_t>(k)] : 0);
+      return;
+    }
+    const SolverRun& run = clues[clue];
+    const bool gap = clue + 1 < clues.size() && clues[clue + 1].colour == run.colour;
+    for (int32_t start = from; start + run.length <= n; ++start) {
+      if (!blank_from(from, start)) return;
+      bool fits = true;
+      for (int32_t k = start; k < start + run.length && fits; ++k) fits = known[static_cast<size_t>(k)] >> run.colour & 1;
+      if (!fits) continue;
+      for (int32_t k = from; k < start; ++k) line[static_cast<size_t>(k)] = 0;
+      for (int32_t k = start; k < start + run.length; ++k) line[static_cast<size_t>(k)] = run.colour;
+      int32_t next = start + run.length;
+      if (gap) {
+        if (next >= n || !(known[static_cast<size_t>(next)] & 1)) continue;
+        line[static_cast<size_t>(next++)] = 0;
+      }
+      self(self, clue + 1, next);
+    }
+  };
+  place(place, 0, 0);
+  return seen;
+}
+
+// Line logic to a fixed point, each line by its placements against what is
+// known, from the lines in `dirty` (every line when empty) on to those
+// crossing a changed cell; false when some cell has no colour left.
+// What each line's placements gave, by line and by what was known of it.
+using LineMemo = std::vector<std::map<std::vector<uint64_t>, std::vector<uint64_t>>>;
+
+bool brute_force_lines(const SolverPuzzle& p, LineMemo& memo, std::vector<uint64_t>& known,
+                       std::vector<int32_t> dirty = {}) {
+  const int32_t lines = p.height + p.width;
+  memo.resize(static_cast<size_t>(lines));
+  std::vector<bool> queued(static_cast<size_t>(lines), dirty.empty());
+  if (dirty.empty()) {
+    for (int32_t line = 0; line < lines; ++line) dirty.push_back(line);
+  }
+  for (int32_t line : dirty) queued[static_cast<size_t>(line)] = true;
+  while (!dirty.empty()) {
+    const int32_t line = dirty.back();
+    dirty.pop_back();
+    queued[static_cast<size_t>(line)] = false;
+    const bool row = line < p.height;
+    const int32_t index = row ? line : line - p.height;
+    const int32_t length = row ? p.width : p.height;
+    auto cell_at = [&](int32_t k) { return static_cast<size_t>(row ? index * p.width + k : k * p.width + index); };
+    std::vector<uint64_t> line_known;
+    for (int32_t k = 0; k < length; ++k) line_known.push_back(known[cell_at(k)]);
+    auto [entry, fresh] = memo[static_cast<size_t>(line)].try_emplace(line_known);
+    if (fresh) entry->second = placements_of_line(line_known, row ? p.rows[index] : p.columns[index]);
+    const std::vector<uint64_t>& truth = entry->second;
+    for (int32_t k = 0; k < length; ++k) {
+      if (truth[static_cast<size_t>(k)] == 0) return false;
+      if (truth[static_cast<size_t>(k)] == known[cell_at(k)]) continue;
+      known[cell_at(k)] = truth[static_cast<size_t>(k)];
+      const int32_t crossing = row ? p.height + k : k;
+      if (!queued[static_cast<size_t>(crossing)]) {
+        queued[static_cast<size_t>(crossing)] = true;
+        dirty.push_back(crossing);
+      }
+    }
+  }
+  return true;
+}
+
+// Line logic and probes `depth` deep, to a fixed point: a colour of a cell
+// is ruled out when assuming it, line logic and probes one level less deep
+// end in a contradiction. `dirty` as for brute_force_lines. False when the
+// puzzle has no solution left.
+bool brute_force_probes(const SolverPuzzle& p, LineMemo& memo, std::vector<uint64_t>& known, int depth,
+                        const std::vector<int32_t>& dirty = {}) {
+  if (!brute_force_lines(p, memo, known, dirty)) return false;
+  if (depth == 0) return true;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t cell = 0; cell < known.size(); ++cell) {
+      if (std::popcount(known[cell]) < 2) continue;
+      const std::vector<int32_t> crossing = {static_cast<int32_t>(cell) / p.width,
+                                             p.height + static_cast<int32_t>(cell) % p.width};
+      for (uint64_t rest = known[cell]; rest != 0; rest &= rest - 1) {
+        std::vector<uint64_t> trial = known;
+        trial[cell] = rest & -rest;
+        if (brute_force_probes(p, memo, trial, depth - 1, crossing)) continue;
+        known[cell] &= ~(rest & -rest);
+        if (!brute_force_lines(p, memo, known, crossing)) return false;
+        changed = true;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// The rating a puzzle with one solution should get: the fewest nested
+// probes with which reasoning alone settles every cell.
+std::string brute_force_rating(const SolverPuzzle& p) {
+  const uint64_t all = (uint64_t{1} << (p.colours + 1)) - 1;
+  LineMemo memo;
+  for (int depth = 0; depth <= 2; ++depth) {
+    std::vector<uint64_t> known(static_cast<size_t>(p.width) * p.height, all);
+    brute_force_probes(p, memo, known, depth);
+    if (std::all_of(known.begin(), known.end(), [](uint64_t k) { return std::popcount(k) == 1; })) {
+      return depth == 0 ? "line" : "probe-" + std::to_string(depth);
+    }
+  }
+  return "search";
+}
+
+// A 12 x 12 picture whose steps need probes nested two deep, found (as the
+// 15 x 15 one that needs search in the test below) by changing random
+// pictures cell by cell towards harder ones.
+const char* const NESTED_PROBES =
+    "1 2 2 1\n1 1 1\n2 2 1 1\n2 1 3\n1\n1 2 1 2\n1 1 3\n1 1 1 1\n3 2\n2 1 1 1\n2 1 2\n2 3 1\n:\n"
+    "1 3 1\n2 2 1\n1 1 1 1\n3 1 1 1\n1 1 1 2\n1 1 2 1\n1 1 2\n2 1 1\n1 2 1 1 1\n2 1 1 1\n1 1 2 1\n1 1 2\n";
+
+// A black-and-white puzzle from its clues: a line of numbers per row, ":",
+// a line per column.
+SolverPuzzle black_and_white(const std::string& text) {
+  SolverPuzzle puzzle;
+  puzzle.colours = 1;
+  std::istringstream lines(text);
+  std::string line;
+  bool columns = false;
+  while (std::getline(lines, line)) {
+    if (line == ":") {
+      columns = true;
+      continue;
+    }
+    std::vector<SolverRun> runs;
+    std::istringstream numbers(line);
+    for (int32_t length = 0; numbers >> length;) runs.push_back({1, length});
+    (columns ? puzzle.columns : puzzle.rows).push_back(runs);
+  }
+  puzzle.height = static_cast<int32_t>(puzzle.rows.size());
+  puzzle.width = static_cast<int32_t>(puzzle.columns.size());
+  return puzzle;
+}
+
+// check's difficulty agrees with a brute-force reasoner that allows no, one
+// and two nested probes: on random small pictures with one solution (line
+// logic and one-cell probes) and on pictures found to need more.
+TEST(KitExplain, DifficultyIsTheLeastProbeDepthThatSolves) {
+  // The reasoner's placements agree with trying every colouring.
+  std::mt19937 random(2231);
+  for (int round = 0; round < 300; ++round) {
+    const SolverPuzzle p = random_puzzle(random, 7, 3, false);
+    const uint64_t all = (uint64_t{1} << (p.colours + 1)) - 1;
+    std::vector<uint64_t> known(static_cast<size_t>(p.width));
+    for (uint64_t& k : known) k = random() % 3 == 0 ? (random() & all) | uint64_t{1} << (random() % (p.colours + 1)) : all;
+    EXPECT_EQ(placements_of_line(known, p.rows[0]), brute_force_line(known, p.rows[0])) << describe_puzzle(p);
+  }
+  std::vector<std::pair<std::string, SolverPuzzle>> cases;
+  for (int round = 0; round < 800; ++round) {
+    const int32_t width = 4 + static_cast<int32_t>(random() % 4);
+    const int32_t height = 4 + static_cast<int32_t>(random() % 4);
+    const int32_t colours = 1 + static_cast<int32_t>(random() % 2);
+    std::vector<int32_t> picture(static_cast<size_t>(width * height));
+    for (int32_t& cell : picture) cell = random() % 2 == 0 ? 0 : 1 + static_cast<int32_t>(random() % colours);
+    cases.emplace_back("random " + std::to_string(round), puzzle_of_picture(picture, width, height, colours));
+  }
+  // Pictures that need nested probes or search.
+  cases.emplace_back("nested probes", black_and_white(NESTED_PROBES));
+  cases.emplace_back("search", black_and_white("1 2 2 1\n1 1 1 1 1 1\n2 1 3\n7\n1 1 1 1\n1 3 1 1\n1 3 2\n1 5\n"
+                                               "2 1 2\n3 2 1 1 1\n2 1 3\n3 2 3\n1 1 2 1\n1 2 2 1 1\n1 1 2\n:\n"
+                                               "3 2 2 1\n1 1 4\n1 2 1 1\n1 1 2\n2 1 2 1\n1 1 5 1\n1 1 1 2\n"
+                                               "1 1 1 1 1 2\n1 3 1 2\n2 1 1\n1 1 1 3\n3 2 1\n1 2 1 2\n1 1 1 2 1\n"
+                                               "2 1 1 2\n"));
+  std::map<std::string, int> rated;
+  for (const auto& [name, puzzle] : cases) {
+    const SolveResult solved = solve_puzzle(puzzle, SolveLimits{});
+    if (solved.verdict != Verdict::line && solved.verdict != Verdict::unique) continue;
+    const std::string expected = brute_force_rating(puzzle);
+    const kit::Assessment assessment = kit::assess(puzzle, solved, kit::AssessOptions{});
+    EXPECT_EQ(assessment.difficulty, expected) << name << ": " << describe_puzzle(puzzle);
+    ++rated[expected];
+  }
+  for (const char* rating : {"line", "probe-1", "probe-2", "search"}) EXPECT_GE(rated[rating], 1) << rating;
 }
 
 // --steps stops early; --json writes one object a line, in the order and
