@@ -104,8 +104,8 @@ const std::vector<Verb> verb_table = {
     {"explain", "explain [--json] [--steps N] [--timeout S] INPUT",
      "the solution as steps a person can follow, easiest first",
      "\tline steps (one row or column, the cells it settles and why), probe steps where line logic "
-     "stalls (a colour of one cell that leaves some line no room), and, where neither helps, one last "
-     "step by search\n"
+     "stalls (a colour of one cell that leaves some line no room, with one-cell probes nested on top "
+     "where needed), and, where neither helps, one last step by search\n"
      "--json\tone JSON object per step: step, line, index, by, why, cells ([x, y, colour], from 1)\n"
      "--steps N\tstop after N steps (a hint)\n"
      "--timeout S\tlook for steps for at most S seconds, then the rest by search (default 60)\n"

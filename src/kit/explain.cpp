@@ -175,7 +175,10 @@ int run_explain(const std::vector<std::string>& args, Messages& messages) {
   if (parse_args("explain", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
   if (read_options("explain", parsed, options, messages) < 0) return EXIT_REFUSED;
+  // Nested probes too, so that the steps are those check's difficulty
+  // counts.
   StepLimits limits;
+  limits.probe_depth = 2;
   if (parsed.has("steps") &&
       parse_count("explain", "steps", parsed.value("steps"), 1, 100000000, limits.max_steps, messages) < 0) {
     return EXIT_REFUSED;

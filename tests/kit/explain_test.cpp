@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -389,6 +390,19 @@ TEST(KitExplain, TheVerbWritesStepsAsTextAndJson) {
   EXPECT_NE(two.out.find("\n2. column 1: no clue can reach cells 1\u20132, so they are blank"), std::string::npos)
       << two.out;
   EXPECT_NE(two.err.find("stopped after 2 steps"), std::string::npos);
+
+  // Where one-cell probes stall, nested ones go on: the steps that check's
+  // difficulty counts, and no search.
+  const std::string dir = kit_test::scratch_dir();
+  kit_test::write_text(dir + "/nested.txt", NESTED_PROBES);
+  const kit_test::RunResult nested = kit_test::run_kerolkit({"explain", dir + "/nested.txt"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_NE(nested.out.find(", then trying each colour of the other open cells would leave "), std::string::npos)
+      << nested.out;
+  EXPECT_EQ(nested.out.find("no step a person can take"), std::string::npos) << nested.out;
+  const kit_test::RunResult rated = kit_test::run_kerolkit({"check", dir + "/nested.txt"});
+  EXPECT_NE(rated.out.find(" difficulty=probe-2 "), std::string::npos) << rated.out;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
