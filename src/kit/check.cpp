@@ -9,13 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -72,6 +76,11 @@ struct Checked {
   std::string messages;  // what reading it reported
   std::string error_text;  // the first error, for --json
   int error_line = 0;      // its line in the input, 0 for none
+  // With --solutions, the solutions as they were found, already written
+  // out, in an unnamed temporary file (null when none could be made: the
+  // grids are then in `result`), and how many.
+  std::shared_ptr<std::FILE> spool;
+  int64_t shown = 0;
 };
 
 int usable_cpus() {
@@ -129,10 +138,10 @@ std::vector<std::pair<int, int>> differing_cells(const Checked& checked) {
 }
 
 // The rows of a solution as text, two columns per cell.
-std::vector<std::string> solution_rows(const Checked& checked, const std::vector<uint8_t>& grid) {
+std::vector<std::string> solution_rows(const Puzzle& puzzle, const std::vector<uint8_t>& grid) {
   TextOptions plain;
   plain.colours = TextColours::none;
-  const std::string text = render_text(checked.puzzle, palette_cells(grid), plain);
+  const std::string text = render_text(puzzle, palette_cells(grid), plain);
   std::vector<std::string> rows;
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -141,7 +150,42 @@ std::vector<std::string> solution_rows(const Checked& checked, const std::vector
   return rows;
 }
 
-std::string report_line(const std::string& path, const Checked& checked, bool json, bool solutions) {
+// Solution `number` (from 1) as --solutions writes it: "solution 1:" and its
+// rows, or for --json its rows of palette indices.
+std::string solution_text(const Puzzle& puzzle, const std::vector<uint8_t>& grid, int64_t number, bool json) {
+  std::string out;
+  if (json) {
+    out = number == 1 ? "[" : ", [";
+    const size_t width = static_cast<size_t>(puzzle.width);
+    for (size_t at = 0; at < grid.size(); ++at) {
+      out += at % width == 0 ? (at == 0 ? "[" : "], [") : ", ";
+      out += std::to_string(grid[at]);
+    }
+    return out + "]]";
+  }
+  out = "solution " + std::to_string(number) + ":\n";
+  for (const std::string& row : solution_rows(puzzle, grid)) out += row + "\n";
+  return out;
+}
+
+// Writes `text` to standard output; false when it could not.
+bool put(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+// Copies the solutions written out while solving to standard output.
+bool put_spool(std::FILE* spool) {
+  std::rewind(spool);
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, spool)) > 0) {
+    if (std::fwrite(buffer, 1, n, stdout) != n) return false;
+  }
+  return true;
+}
+
+// One input's report; with --solutions, `solutions_at` receives where in it
+// the solutions go.
+std::string report_line(const std::string& path, const Checked& checked, bool json, bool solutions,
+                        size_t* solutions_at = nullptr) {
   std::string out;
   if (json) {
     if (checked.error) {
@@ -166,15 +210,7 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
                ", \"symbol\": " + json_string(colour.symbol) + ", \"rgb\": \"" + rgb_text(rgb[i]) + "\"}";
       }
       out += "], \"grids\": [";
-      const size_t width = static_cast<size_t>(checked.puzzle.width);
-      for (size_t g = 0; g < r.grids.size(); ++g) {
-        out += g == 0 ? "[" : ", [";
-        for (size_t at = 0; at < r.grids[g].size(); ++at) {
-          out += at % width == 0 ? (at == 0 ? "[" : "], [") : ", ";
-          out += std::to_string(r.grids[g][at]);
-        }
-        out += "]]";
-      }
+      if (solutions_at != nullptr) *solutions_at = out.size();
       out += "], \"differ\": [";
       const auto cells = differing_cells(checked);
       for (size_t i = 0; i < cells.size(); ++i) {
@@ -193,13 +229,11 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
         assessment_detail(checked.puzzle, checked.assessment, false) + "\n" +
         assessment_lines(checked.puzzle, checked.assessment);
   if (solutions) {
-    for (size_t g = 0; g < r.grids.size(); ++g) {
-      out += "solution " + std::to_string(g + 1) + ":\n";
-      for (const std::string& row : solution_rows(checked, r.grids[g])) out += row + "\n";
-    }
-    if (r.count > BigCount(r.grids.size())) {
+    if (solutions_at != nullptr) *solutions_at = out.size();
+    const uint64_t shown = checked.spool ? static_cast<uint64_t>(checked.shown) : r.grids.size();
+    if (r.count > BigCount(shown)) {
       BigCount more = r.count;
-      more -= BigCount(r.grids.size());
+      more -= BigCount(shown);
       out += "(" + more.to_string() + (r.complete ? "" : "+") + " more not shown)\n";
     }
     const auto cells = differing_cells(checked);
@@ -210,6 +244,26 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     }
   }
   return out;
+}
+
+// One input's report: `head`, then its solutions (from the spool when there
+// is one, else already in `head`), then `tail`.
+void report_parts(const std::string& path, const Checked& checked, bool json, bool solutions, std::string& head,
+                  std::string& tail) {
+  size_t cut = std::string::npos;
+  const std::string line = report_line(path, checked, json, solutions, &cut);
+  if (cut == std::string::npos) {
+    head = line;
+    tail.clear();
+    return;
+  }
+  head = line.substr(0, cut);
+  tail = line.substr(cut);
+  if (!checked.spool) {
+    for (size_t g = 0; g < checked.result.grids.size(); ++g) {
+      head += solution_text(checked.puzzle, checked.result.grids[g], static_cast<int64_t>(g) + 1, json);
+    }
+  }
 }
 
 // The puzzles of one input: several for an XML set, else one, which may hold
@@ -242,8 +296,11 @@ std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions&
   return loaded;
 }
 
+// How --solutions writes the solutions: not at all, as text or as JSON.
+enum class Listing { none, text, json };
+
 Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const AssessOptions& assess_options,
-                     std::atomic<double>* progress) {
+                     std::atomic<double>* progress, Listing listing) {
   Checked checked;
   Messages& messages = loaded.messages;
   checked.name = messages.input_name;
@@ -258,6 +315,22 @@ Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const Asse
       stage = "solving";
       SolveLimits own = limits;
       own.progress = progress;
+      // Solutions to print are written out as they are found: a thousand
+      // grids of a large puzzle would not fit in memory.
+      if (listing != Listing::none) {
+        checked.spool.reset(std::tmpfile(), [](std::FILE* file) {
+          if (file != nullptr) std::fclose(file);
+        });
+        if (checked.spool.get() == nullptr) checked.spool.reset();
+      }
+      if (checked.spool) {
+        own.on_solution = [&](const std::vector<uint8_t>& grid) {
+          const std::string text = solution_text(loaded.puzzle, grid, ++checked.shown, listing == Listing::json);
+          if (std::fwrite(text.data(), 1, text.size(), checked.spool.get()) != text.size()) {
+            throw std::runtime_error(std::strerror(errno));
+          }
+        };
+      }
       checked.result = solve_puzzle(solver_puzzle, own);
       // A count that stopped below --max (or with --max 0 before the end)
       // stopped on the time limit: it is that input's timeout, with the
@@ -276,6 +349,11 @@ Checked check_loaded(LoadedPuzzle& loaded, const SolveLimits& limits, const Asse
     checked.name = messages.input_name;
     checked.error = true;
     error(messages, 0, std::string("out of memory while ") + stage);
+  } catch (const std::runtime_error& failure) {
+    checked = Checked{};
+    checked.name = messages.input_name;
+    checked.error = true;
+    error(messages, 0, std::string("cannot keep the solutions in a temporary file: ") + failure.what());
   }
   checked.messages = messages.text;
   checked.error_text = messages.first_error;
@@ -343,6 +421,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   limits.max_solutions = max;
   const bool json = parsed.has("json");
   const bool show_solutions = parsed.has("solutions");
+  const Listing listing = !show_solutions ? Listing::none : json ? Listing::json : Listing::text;
   // Grids are kept for printing only, and at most SHOWN_SOLUTIONS of them,
   // so that a large --max counts without holding every picture.
   limits.keep_solutions = show_solutions ? (count_all ? SHOWN_SOLUTIONS : std::min(max, SHOWN_SOLUTIONS)) : 2;
@@ -405,7 +484,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         std::atomic<double>* counted = slots[task.input].counted[task.puzzle];
         const auto began = running.insert(std::chrono::steady_clock::now());
         guard.unlock();
-        Checked one = check_loaded(task.loaded, limits, assess_options, counted);
+        Checked one = check_loaded(task.loaded, limits, assess_options, counted, listing);
         guard.lock();
         running.erase(began);
         store(task.input, task.puzzle, std::move(one));
@@ -425,7 +504,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         waiting.notify_all();
         const auto began = running.insert(std::chrono::steady_clock::now());
         guard.unlock();
-        Checked one = check_loaded(loaded[0], limits, assess_options, counted);
+        Checked one = check_loaded(loaded[0], limits, assess_options, counted, listing);
         guard.lock();
         running.erase(began);
         store(i, 0, std::move(one));
@@ -457,9 +536,23 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
       // Wake for the next result in order, or after a while for the progress line.
       finished.wait_for(guard, std::chrono::milliseconds(200), [&] { return complete(printed); });
       std::string out;
+      bool cleared = false;  // the progress line is off the terminal
+      auto clear_progress = [&] {
+        if (progress && !cleared) std::fputs("\r\033[K", stderr);
+        cleared = true;
+      };
       for (; printed < total && complete(printed); ++printed) {
         for (const Checked& c : slots[printed].results) {
-          out += report_line(c.name, c, json, show_solutions);
+          std::string head, tail;
+          report_parts(c.name, c, json, show_solutions, head, tail);
+          out += head;
+          if (c.spool) {
+            clear_progress();
+            put(out);
+            out.clear();
+            put_spool(c.spool.get());
+          }
+          out += tail;
           messages.text += c.messages;
           if (c.error) {
             status = EXIT_REFUSED;
@@ -470,8 +563,8 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
         }
         slots[printed] = Input{};  // the grids are no longer needed
       }
-      if (progress) std::fputs("\r\033[K", stderr);
-      std::fputs(out.c_str(), stdout);
+      clear_progress();
+      put(out);
       std::fflush(stdout);
       if (progress && printed < total) {
         const auto now = std::chrono::steady_clock::now();

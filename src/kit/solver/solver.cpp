@@ -192,10 +192,15 @@ bool assign_and_propagate(Solver& s, int32_t cell, uint64_t colour) {
 
 void record_solution(Solver& s, const std::vector<uint64_t>& cells) {
   ++s.result.solutions;
-  if (static_cast<int64_t>(s.result.grids.size()) >= s.limits.keep_solutions) return;
+  const bool passed_on = static_cast<bool>(s.limits.on_solution);
+  if (passed_on ? s.result.solutions > s.limits.keep_solutions
+                : static_cast<int64_t>(s.result.grids.size()) >= s.limits.keep_solutions) {
+    return;
+  }
   std::vector<uint8_t> grid(cells.size());
   for (size_t i = 0; i < cells.size(); ++i) grid[i] = static_cast<uint8_t>(std::countr_zero(cells[i]));
-  s.result.grids.push_back(std::move(grid));
+  if (passed_on) s.limits.on_solution(grid);
+  if (!passed_on || s.result.grids.size() < 2) s.result.grids.push_back(std::move(grid));
 }
 
 // What probing found out at a node: whether the node is still consistent and

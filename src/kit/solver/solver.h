@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct SolveLimits {
   // listed, exactly however many there are.
   int64_t max_solutions = 2;
   int64_t keep_solutions = 2;   // grids of the first solutions kept in the result
+  // When set, each of the first keep_solutions solutions is passed here as
+  // it is found (width x height colours, as in `grids`), and only the first
+  // two stay in the result: a caller that writes them out holds none.
+  std::function<void(const std::vector<uint8_t>& grid)> on_solution;
   double timeout_seconds = 0;   // wall-clock limit; 0 or less means none
   const std::atomic<bool>* cancel = nullptr;  // when set and true, stop as on a timeout
   SearchMethod method = SearchMethod::automatic;
