@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "kit/cli.h"
 #include "kit_support.h"
@@ -374,6 +375,92 @@ TEST(KitCli, ManPageSynopsisHasEveryOptionOfTheUsage) {
       at = end;
     }
   }
+}
+
+// The README's examples for puzzle authors, run as written from the top of
+// the tree: each "$ " line is a command, the lines after it what it prints
+// (standard output and error); "..." stands for any lines, a line ending in
+// ", ..." for any line that starts so, and the seconds may differ.
+TEST(KitCli, ReadmeAuthorExamplesPrintWhatTheySay) {
+  const std::string readme = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + "/README.md");
+  const size_t start = readme.find("### For puzzle authors");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n## ", start) - start);
+  const std::string program = "build/release/src/kerolkit ";
+  struct Example {
+    std::string command;
+    std::vector<std::string> expected;
+  };
+  std::vector<Example> examples;
+  std::istringstream lines(section);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    $ ", 0) == 0) {
+      examples.push_back({line.substr(6), {}});
+    } else if (line.rfind("    ", 0) == 0 && !examples.empty()) {
+      examples.back().expected.push_back(line.substr(4));
+    } else if (!line.empty() && !examples.empty() && !examples.back().command.empty()) {
+      examples.push_back({});  // prose ends a block
+    }
+  }
+  std::erase_if(examples, [](const Example& e) { return e.command.empty(); });
+  ASSERT_GE(examples.size(), 5u);
+  const std::string dir = kit_test::scratch_dir();
+  std::filesystem::create_directory_symlink(std::string(KEROL_SOURCE_DIR) + "/examples", dir + "/examples");
+  auto seconds_out = [](std::string text) {
+    for (size_t at = text.find("seconds="); at != std::string::npos; at = text.find("seconds=", at + 1)) {
+      size_t end = at + 8;
+      while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+      text.replace(at + 8, end - at - 8, "S");
+    }
+    return text;
+  };
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.command);
+    ASSERT_EQ(example.command.rfind(program, 0), 0u);
+    // The command's words, with the quoted title kept whole.
+    std::vector<std::string> words;
+    std::string rest = example.command.substr(program.size());
+    while (!rest.empty()) {
+      if (rest[0] == ' ') {
+        rest.erase(0, 1);
+      } else if (rest[0] == '"') {
+        const size_t close = rest.find('"', 1);
+        words.push_back(rest.substr(1, close - 1));
+        rest.erase(0, close + 1);
+      } else {
+        const size_t space = rest.find(' ');
+        words.push_back(rest.substr(0, space));
+        rest.erase(0, space == std::string::npos ? rest.size() : space);
+      }
+    }
+    std::vector<std::string> args = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", dir, KEROLKIT_BINARY};
+    args.insert(args.end(), words.begin(), words.end());
+    const kit_test::RunResult ran = kit_test::run_program("/bin/sh", args);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    std::vector<std::string> printed;
+    std::istringstream out(seconds_out(ran.out));
+    for (std::string line; std::getline(out, line);) printed.push_back(line);
+    size_t at = 0;
+    bool skipping = false;
+    for (const std::string& want : example.expected) {
+      if (want == "...") {
+        skipping = true;
+        continue;
+      }
+      const bool prefix = want.size() > 5 && want.compare(want.size() - 5, 5, ", ...") == 0;
+      const std::string text = seconds_out(prefix ? want.substr(0, want.size() - 3) : want);
+      auto matches = [&](const std::string& line) { return prefix ? line.rfind(text, 0) == 0 : line == text; };
+      while (skipping && at < printed.size() && !matches(printed[at])) ++at;
+      ASSERT_LT(at, printed.size()) << "missing: " << want << "\nprinted:\n" << ran.out;
+      EXPECT_TRUE(matches(printed[at])) << "wanted: " << want << "\nprinted: " << printed[at];
+      ++at;
+      skipping = false;
+    }
+    if (!skipping) {
+      EXPECT_EQ(at, printed.size()) << "printed more:\n" << ran.out;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The README's examples: the XML example converts, and its result shows.
