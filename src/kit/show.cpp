@@ -131,6 +131,13 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
                                   (kinds == 0 ? " (the default picture)" : ""));
     return EXIT_REFUSED;
   }
+  // A blank sheet is not solved: options of the solvers do not apply.
+  for (const char* name : {"kerol-level", "level", "timeout"}) {
+    if (blank && parsed.has(name)) {
+      program_message(messages, std::string("show: --") + name + " does not apply to --blank, which solves nothing");
+      return EXIT_REFUSED;
+    }
+  }
   const std::string color = parsed.value("color", "auto");
   if (color != "auto" && color != "always" && color != "never") {
     program_message(messages, "show: --color takes auto, always or never, not '" + color + "'");

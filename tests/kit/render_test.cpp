@@ -416,6 +416,9 @@ TEST(KitShow, OptionsThatDoNotApply) {
       {{"--html", "--cell", "4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --html\n"},
       {{"--color=always", "--svg"}, "kerolkit: show: --color applies only to --ansi, not to --svg\n"},
       {{"--color=sometimes"}, "kerolkit: show: --color takes auto, always or never, not 'sometimes'\n"},
+      {{"--blank", "--kerol-level", "2"}, "kerolkit: show: --kerol-level does not apply to --blank, which solves nothing\n"},
+      {{"--blank", "--svg", "-l", "2"}, "kerolkit: show: --level does not apply to --blank, which solves nothing\n"},
+      {{"--timeout", "5", "--blank"}, "kerolkit: show: --timeout does not apply to --blank, which solves nothing\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
