@@ -83,6 +83,8 @@ class RunResult:
     timed_out: bool        # killed by the harness after --timeout seconds
     stdout: bytes
     stderr: bytes
+    user_s: float = 0.0    # ru_utime and ru_stime apart
+    sys_s: float = 0.0
 
 
 def run_child(argv, timeout_s, stop_signal=signal.SIGKILL, grace_s=5.0, env=None):
@@ -169,7 +171,8 @@ def run_child(argv, timeout_s, stop_signal=signal.SIGKILL, grace_s=5.0, env=None
     return RunResult(wall_s=wall, cpu_s=usage.ru_utime + usage.ru_stime,
                      maxrss_kib=usage.ru_maxrss, exit_code=proc.returncode,
                      timed_out=state["timed_out"],
-                     stdout=b"".join(chunks[out_fd]), stderr=b"".join(chunks[err_fd]))
+                     stdout=b"".join(chunks[out_fd]), stderr=b"".join(chunks[err_fd]),
+                     user_s=usage.ru_utime, sys_s=usage.ru_stime)
 
 
 def find_gnu_time():
