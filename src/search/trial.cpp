@@ -163,13 +163,13 @@ int search_cells(const LineRecord* table, SolveState& state) {
           entry.tried = 1;
           continue;
         }
-        if (timed) note_scan_time(state, trials, scan_clock() - started);
+        if (timed) note_scan_time(state, trials, true, scan_clock() - started);
         trials = 0;
         if (const int next = after_fix(i); next != 1) return next;
         fixed_position = i;
         break;
       }
-      if (timed && trials > 0) note_scan_time(state, trials, scan_clock() - started);
+      if (timed && trials > 0) note_scan_time(state, trials, false, scan_clock() - started);
     }
     if (fixed_position == list.size()) return 0;  // a whole scan fixed nothing
     compact_after_fix(list, fixed_position, state, storage);

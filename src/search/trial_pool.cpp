@@ -703,8 +703,11 @@ int64_t scan_clock() {
       .count();
 }
 
-void note_scan_time(const SolveState& state, int64_t trials, int64_t nanoseconds) {
-  state.pool->impl->note_time(state.level_limit, state.current_level, trials, nanoseconds);
+void note_scan_time(const SolveState& state, int64_t trials, bool fixed, int64_t nanoseconds) {
+  TrialPool::Impl& pool = *state.pool->impl;
+  pool.note_time(state.level_limit, state.current_level, trials, nanoseconds);
+  pool.committed_at[state.level_limit][state.current_level].fetch_add(trials, std::memory_order_relaxed);
+  if (fixed) pool.winners_at[state.level_limit][state.current_level].fetch_add(1, std::memory_order_relaxed);
 }
 
 ScanPlan plan_scan(const SolveState& state, size_t candidates) {

@@ -123,8 +123,10 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates);
 int64_t scan_clock();
 
 // Adds the time a scan planned ONE_THREAD_TIMED took for its `trials` to the
-// pool's cost of a trial at the state's depth and depth limit.
-void note_scan_time(const SolveState& state, int64_t trials, int64_t nanoseconds);
+// pool's cost of a trial at the state's depth and depth limit, and the
+// trials, the last of them a winner when `fixed`, to the counts that tell
+// how many trials a scan there runs before its winner.
+void note_scan_time(const SolveState& state, int64_t trials, bool fixed, int64_t nanoseconds);
 
 // Runs the trials of the scan over `list` (positions whose cell is open and
 // not tried) on the pool and commits them in order into `state`: counts,
