@@ -37,7 +37,7 @@ pugi::xml_node child(const pugi::xml_node& node, const char* name) {
 
 class XmlReader {
  public:
-  XmlReader(const std::string& text, Messages& messages) : text_(text), messages_(&messages) {}
+  XmlReader(const std::string& text, Messages& messages) : text_(&text), messages_(&messages) {}
 
   // Where the messages of what is read next go.
   void redirect(Messages& messages) { messages_ = &messages; }
@@ -45,7 +45,13 @@ class XmlReader {
   int line_of(const pugi::xml_node& node) const {
     const ptrdiff_t offset = node.offset_debug();
     if (offset < 0) return 0;
-    return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(text_.size())), '\n'));
+    return line_at(static_cast<size_t>(offset));
+  }
+
+  // The line of byte `offset` of the text as parsed.
+  int line_at(size_t offset) const {
+    const std::string& text = *text_;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
   }
 
   int fail(const pugi::xml_node& node, const std::string& what) { return error(*messages_, line_of(node), what); }
@@ -72,7 +78,10 @@ class XmlReader {
     return -1;
   }
 
-  int read_line(Puzzle& puzzle, const pugi::xml_node& node, int default_colour, Line& line) {
+  int read_line(Puzzle& puzzle, const pugi::xml_node& node, int default_colour, const std::string& name, Line& line) {
+    // Past what any line holds only the total is counted, for the message.
+    LineFit fit;
+    fit.length_known = false;
     for (pugi::xml_node count : node.children()) {
       if (count.type() != pugi::node_element) continue;
       if (!is_named(count, "count")) return fail(count, "unexpected <" + std::string(count.name()) + "> in a <line>");
@@ -87,12 +96,13 @@ class XmlReader {
       if (color < 0) return fail(count, "<count> without a color, and the puzzle names no default colour");
       if (color == BACKGROUND) return fail(count, "<count> of the background colour");
       if (length > MAX_SIDE) return fail(count, "a run of " + std::to_string(length) + " cells");
-      line.push_back(Run{color, length});
+      fit.add(line, Run{color, length});
     }
+    if (!fit.fits()) return fail(node, fit.refusal(name));
     return 0;
   }
 
-  int read_clues(Puzzle& puzzle, const pugi::xml_node& clues, int default_colour, std::vector<Line>& lines) {
+  int read_clues(Puzzle& puzzle, const pugi::xml_node& clues, int default_colour, bool rows, std::vector<Line>& lines) {
     for (pugi::xml_node node : clues.children()) {
       if (node.type() != pugi::node_element) continue;
       if (!is_named(node, "line")) return fail(node, "unexpected <" + std::string(node.name()) + "> in <clues>");
@@ -100,7 +110,8 @@ class XmlReader {
         return fail(node, "more than " + std::to_string(MAX_SIDE) + " lines in <clues>");
       }
       lines.emplace_back();
-      if (read_line(puzzle, node, default_colour, lines.back()) < 0) return -1;
+      const std::string name = line_name(rows, static_cast<int>(lines.size() - 1));
+      if (read_line(puzzle, node, default_colour, name, lines.back()) < 0) return -1;
     }
     return 0;
   }
@@ -146,14 +157,20 @@ class XmlReader {
   // is no puzzle set or holds none.
   int parse(std::vector<pugi::xml_node>& puzzles) {
     // Named entities beyond XML's own five are only defined by the DTD.
-    text_ = decode_entities(text_, true);
-    const std::string& prepared = text_;
-    const pugi::xml_parse_result parsed =
-        document_.load_buffer(prepared.data(), prepared.size(), pugi::parse_default, pugi::encoding_auto);
+    // The document is parsed in place, and each element holds its text
+    // itself rather than in a child node: the tree of a file of millions of
+    // <count>s is then about four times the file, not ten. Parsing in place
+    // overwrites bytes, so line numbers count in the text as it was (kept
+    // apart only when entities changed it).
+    buffer_ = decode_entities(*text_, true);
+    if (buffer_ != *text_) {
+      decoded_ = buffer_;
+      text_ = &decoded_;
+    }
+    const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
+        buffer_.data(), buffer_.size(), pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_auto);
     if (!parsed) {
-      const int line = 1 + static_cast<int>(std::count(prepared.begin(),
-                                                       prepared.begin() + std::min<ptrdiff_t>(parsed.offset, static_cast<ptrdiff_t>(prepared.size())),
-                                                       '\n'));
+      const int line = line_at(parsed.offset < 0 ? 0 : static_cast<size_t>(parsed.offset));
       return error(*messages_, line, std::string("not well-formed XML: ") + parsed.description());
     }
     set_ = document_.document_element();
@@ -261,7 +278,7 @@ class XmlReader {
       bool& have = rows ? have_rows : have_columns;
       if (have) return fail(clues, "a second <clues type=\"" + kind + "\">");
       have = true;
-      if (read_clues(puzzle, clues, default_colour, rows ? puzzle.rows : puzzle.columns) < 0) return -1;
+      if (read_clues(puzzle, clues, default_colour, rows, rows ? puzzle.rows : puzzle.columns) < 0) return -1;
     }
 
     // The known solution: a goal, else another valid solution; saved
@@ -304,7 +321,9 @@ class XmlReader {
   }
 
  private:
-  std::string text_;
+  const std::string* text_;  // the text line numbers count in
+  std::string decoded_;      // the text with its named entities decoded, when that changed it
+  std::string buffer_;       // the same text, which the parser overwrites
   Messages* messages_;
   pugi::xml_document document_;
   pugi::xml_node set_;
