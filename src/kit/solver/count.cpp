@@ -33,6 +33,10 @@ constexpr size_t PART_STORE_WORDS = size_t{1} << 22;
 // that one key never empties much of it. Large parts do repeat (a chain of
 // decisions whose sibling branches leave the same rest of a big grid).
 constexpr size_t KEY_WORDS = PART_STORE_WORDS / 8;
+// Most 64-bit words of the keys of parts under way kept until their counts
+// are stored; beyond, as in a deep search of a large grid, a key is made
+// again once its part is counted.
+constexpr size_t KEY_STACK_WORDS = size_t{1} << 20;
 
 struct CountLine {
   int32_t first;       // grid index of its first cell
@@ -99,6 +103,7 @@ struct Counter {
   uint32_t stamp = 0;
   std::vector<int32_t> part_lines;  // the lines of one part, sorted
   std::vector<uint64_t> key;        // the key of the part last looked at
+  std::vector<uint64_t> keys;       // keys of parts under way, a stack of at most KEY_STACK_WORDS
   PartStore store;
 
   std::vector<Level> levels;
@@ -438,6 +443,10 @@ BigCount count_part(Counter& c, size_t begin, size_t end, double share) {
       return *known;
     }
   }
+  const size_t key_begin = c.keys.size();
+  const size_t key_length = c.key.size();
+  const bool stacked = keyed && key_begin + key_length <= KEY_STACK_WORDS;
+  if (stacked) c.keys.insert(c.keys.end(), c.key.begin(), c.key.end());
 
   // The part's first open cell (a part's range may hold cells settled
   // since it was made): branching in reading order settles rows one after
@@ -481,11 +490,14 @@ BigCount count_part(Counter& c, size_t begin, size_t end, double share) {
     if (c.stopped) break;
   }
   c.levels.pop_back();
-  // The state is the part's again: its key is made anew for the store.
-  uint64_t again = 0;
-  if (!c.stopped && keyed && make_key(c, begin, end, again) && again == hash) {
-    store_put(c.store, hash, c.key.data(), c.key.size(), total);
+  if (!c.stopped && stacked) {
+    store_put(c.store, hash, c.keys.data() + key_begin, key_length, total);
+  } else if (!c.stopped && keyed) {
+    // The state is the part's again: its key is made anew for the store.
+    uint64_t again = 0;
+    if (make_key(c, begin, end, again) && again == hash) store_put(c.store, hash, c.key.data(), c.key.size(), total);
   }
+  c.keys.resize(key_begin);
   return total;
 }
 
