@@ -196,6 +196,54 @@ TEST(KitCount, ExactBeyondSixtyFourBits) {
   EXPECT_EQ(result.solutions, INT64_MAX);
 }
 
+// Black and white parts held apart by clues alone: square blocks on the
+// diagonal, each with one cell per row and column of its own (side! ways),
+// each row of a block filled from one cell past the block to the right edge
+// and an empty row under each block. The blocks meet only once the search
+// has settled the filled cells above them, so the count comes through a
+// chain of decisions that leaves one large part at every depth.
+SolverPuzzle staircase(const std::vector<int32_t>& sides, BigCount& product) {
+  int32_t n = 0;
+  for (const int32_t side : sides) n += side + 1;
+  std::vector<int32_t> grid(static_cast<size_t>(n) * n, 0);
+  product = 1;
+  int32_t at = 0;
+  for (const int32_t side : sides) {
+    for (int32_t i = 0; i < side; ++i) {
+      grid[static_cast<size_t>(at + i) * n + at + i] = 1;
+      for (int32_t x = at + side + 1; x < n; ++x) grid[static_cast<size_t>(at + i) * n + x] = 1;
+      product *= BigCount(static_cast<uint64_t>(i + 1));
+    }
+    at += side + 1;
+  }
+  return puzzle_of_picture(grid, n, n, 1);
+}
+
+TEST(KitCount, StaircasesCountAsTheProductOfTheirBlocks) {
+  // Small ones against enumeration of every grid, which is what shows that
+  // the filled cells allow no other solutions.
+  for (const std::vector<int32_t>& sides : std::vector<std::vector<int32_t>>{{2, 2}, {3}, {4}, {2, 3}, {3, 2}}) {
+    BigCount product;
+    const SolverPuzzle puzzle = staircase(sides, product);
+    SCOPED_TRACE(describe_puzzle(puzzle));
+    ASSERT_EQ(BigCount(static_cast<uint64_t>(count_by_enumeration(puzzle))), product);
+    const CountOutcome counted = count_solutions(puzzle, CountLimits{});
+    ASSERT_TRUE(counted.complete);
+    EXPECT_EQ(counted.solutions, product);
+  }
+  // 18 blocks (an 84 x 84 grid), 24^12 * 6^6 solutions, beyond 64 bits.
+  std::vector<int32_t> sides;
+  for (int32_t b = 0; b < 18; ++b) sides.push_back(b % 3 == 2 ? 3 : 4);
+  BigCount product;
+  const SolverPuzzle puzzle = staircase(sides, product);
+  ASSERT_EQ(puzzle.width, 84);
+  ASSERT_FALSE(product.fits(64));
+  const CountOutcome counted = count_solutions(puzzle, CountLimits{});
+  ASSERT_TRUE(counted.complete);
+  EXPECT_EQ(counted.solutions.to_string(), product.to_string());
+  EXPECT_EQ(product.to_string(), "1703893329976655609856");  // 24^12 * 6^6
+}
+
 // Stopping: at a limit the count reaches it; a cancelled count is no more
 // than a lower bound.
 TEST(KitCount, StopsAtTheLimitOrWhenCancelled) {
