@@ -97,7 +97,7 @@ void load_every_puzzle(const std::string& path, const ReadOptions& options, std:
   Messages messages;
   messages.input_name = path;
   std::string bytes;
-  if (read_file(path, bytes, messages) == 0) {
+  if (read_file(path, bytes, messages, Content::text) == 0) {
     const Format format = choose_format(path, bytes, options, messages);
     if (format == Format::xml && options.index == 0) {
       read_xml_set(bytes, out, messages);

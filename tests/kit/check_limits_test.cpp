@@ -61,6 +61,19 @@ TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
   EXPECT_EQ(run.err, "kerolkit: " + large + ": out of memory while reading\n");
 }
 
+// An endless input of NUL bytes is refused after its first block, as
+// convert and show refuse it, not read to the 1 GiB limit (which the
+// address-space limit here would not hold).
+TEST(KitCheckLimits, EndlessBinaryInputIsRefusedAtItsFirstBlock) {
+  const size_t limit = kit_test::built_with_sanitizer() ? 0 : size_t{64} << 20;
+  const kit_test::RunResult run =
+      kit_test::run_kerolkit({"check", "/dev/zero"}, "", kit_test::Output::captured, limit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "/dev/zero\terror\t-\n");
+  EXPECT_EQ(run.err, "kerolkit: /dev/zero:1: a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is "
+                     "not read)\n");
+}
+
 // Counting every solution (--max 0) of the 30 x 30 puzzle with one cell
 // per row and column means telling 30! pictures apart, over 2^30 states of
 // the used columns: far beyond a fifth of a second on any machine. The time
