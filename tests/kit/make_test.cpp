@@ -284,6 +284,25 @@ TEST(KitMake, TheVerbReadsEveryPictureFormat) {
   std::filesystem::remove_all(dir);
 }
 
+// The verdict on standard error: a picture whose clues two pictures share
+// (its corners swapped in pairs) is written, and the four corners are the
+// cells in which they differ.
+TEST(KitMake, VerdictCountsTheUndeterminedCells) {
+  const std::string dir = kit_test::scratch_dir();
+  kit_test::write_text(dir + "/corners.txt", "##.\n#.#\n.##\n");
+  kit_test::write_text(dir + "/cross.txt", ".#.\n###\n.#.\n");
+  const kit_test::RunResult corners = kit_test::run_kerolkit({"make", dir + "/corners.txt"});
+  EXPECT_EQ(corners.status, 1);
+  EXPECT_EQ(corners.out, "# title: corners\n2\n1 1\n2\n:\n2\n1 1\n2\n/\n");
+  EXPECT_EQ(corners.err, "kerolkit: " + dir +
+                             "/corners.txt: note: multiple: 4 of 9 cells are undetermined ('kerolkit check --open' "
+                             "lists them)\n");
+  const kit_test::RunResult cross = kit_test::run_kerolkit({"make", dir + "/cross.txt"});
+  EXPECT_EQ(cross.status, 0);
+  EXPECT_EQ(cross.err, "kerolkit: " + dir + "/cross.txt: note: line: one solution, found by line logic alone\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(KitMake, RefusalsNameTheOptionThatHelps) {
   const std::string dir = kit_test::scratch_dir();
   Image many;
