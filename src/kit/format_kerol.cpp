@@ -29,7 +29,6 @@ std::string default_name(char letter) {
   }
 }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 int letter_slot(char c) { return c >= 'a' ? c - 'a' : 26 + c - 'A'; }
 
 bool lines_used(const std::vector<Line>& lines, std::vector<bool>& used) {

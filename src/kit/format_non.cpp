@@ -12,9 +12,6 @@ namespace kit {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The value of a property line: the rest of the line, without the quotes
 // around it, with entities decoded.
 std::string property_value(const std::string& rest) {
@@ -84,7 +81,7 @@ class NonReader {
     std::string token;
     for (size_t at = 0; next_token(text, at, token);) {
       any = true;
-      if (is_letter(token[0])) {
+      if (is_ascii_letter(token[0])) {
         auto known = known_colours_.find(token);
         if (known == known_colours_.end()) known = known_colours_.emplace(token, find_colour(puzzle_, token)).first;
         const int named = known->second;
@@ -93,7 +90,7 @@ class NonReader {
         continue;
       }
       size_t digits = 0;
-      while (digits < token.size() && is_digit(token[digits])) ++digits;
+      while (digits < token.size() && is_ascii_digit(token[digits])) ++digits;
       const int run = parse_small_number(token.substr(0, digits));
       if (run < 0) return fail("'" + excerpt(token) + "' is not a clue");
       int color = current;
@@ -157,14 +154,14 @@ class NonReader {
     }
     for (char c : text) {
       if (goal_.size() >= wanted) {
-        if (c == '0' || c == '1' || is_letter(c)) ++goal_extra_;
+        if (c == '0' || c == '1' || is_ascii_letter(c)) ++goal_extra_;
         continue;
       }
       if (c == '0') {
         goal_.push_back(BACKGROUND);
       } else if (c == '1') {
         goal_.push_back(black_);
-      } else if (is_letter(c)) {
+      } else if (is_ascii_letter(c)) {
         goal_.push_back(by_letter[static_cast<unsigned char>(c)] > 0 ? by_letter[static_cast<unsigned char>(c)] : -1);
       }
     }
@@ -227,7 +224,7 @@ class NonReader {
         while (next < lines.size() && lines.trimmed(next).empty()) ++next;
         if (next < lines.size() && !is_keyword_line(lines.trimmed(next))) {
           const std::string first(lines.trimmed(next).substr(0, 64));
-          if (is_digit(first[0]) || find_colour(puzzle_, tokens_of(first)[0]) > 0) {
+          if (is_ascii_digit(first[0]) || find_colour(puzzle_, tokens_of(first)[0]) > 0) {
             line_number_ = static_cast<int>(next + 1);
             return fail("the " + keyword + " block holds more than the " + std::to_string(count) + " lines the " +
                         size_word + " says");
@@ -242,7 +239,7 @@ class NonReader {
         add_goal_cells(rest, wanted);
         // A goal may go on over the next lines, up to its last cell.
         while (goal_.size() < wanted && i + 1 < lines.size() && !lines.trimmed(i + 1).empty() &&
-               (is_digit(lines.trimmed(i + 1)[0]) || lines.trimmed(i + 1)[0] == '"')) {
+               (is_ascii_digit(lines.trimmed(i + 1)[0]) || lines.trimmed(i + 1)[0] == '"')) {
           add_goal_cells(lines[++i], wanted);
         }
       } else if (keyword == "title") {

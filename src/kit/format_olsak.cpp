@@ -7,8 +7,7 @@ namespace kit {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // Reads "3 1r 2" into `line`: numbers separated by blanks or tabs, each
 // directly followed by an optional colour character; a lone "0" or an empty
@@ -19,22 +18,22 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
                    Messages& messages, const std::string& name, LineFit fit) {
   size_t i = 0;
   while (i < text.size()) {
-    if (is_blank(text[i])) {
+    if (is_space_or_tab(text[i])) {
       ++i;
       continue;
     }
-    if (!is_digit(text[i])) {
+    if (!is_ascii_digit(text[i])) {
       std::string what(1, '\'');
       what += excerpt(text.substr(i));
       what += "' is not a clue";
       return error(messages, line_number, what);
     }
     size_t end = i;
-    while (end < text.size() && is_digit(text[end])) ++end;
+    while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const int length = parse_small_number(text.substr(i, end - i));
     if (length < 0 || length > MAX_SIDE) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' is too large");
     int color = default_colour;
-    if (end < text.size() && !is_blank(text[end])) {
+    if (end < text.size() && !is_space_or_tab(text[end])) {
       color = colour_of(text[end]);
       if (color < 0) {
         return error(messages, line_number, std::string("the colour character '") + text[end] + "' is not declared");
@@ -56,7 +55,7 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
 int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
   const TextLines lines(bytes);
-  if (!lines.empty() && !lines.view(0).empty() && is_digit(lines.view(0)[0])) return read_mk(bytes, puzzle, messages);
+  if (!lines.empty() && !lines.view(0).empty() && is_ascii_digit(lines.view(0)[0])) return read_mk(bytes, puzzle, messages);
   puzzle.palette.push_back(Colour{"white", "0", 0xffffff});
   int colour_index[256];
   for (int& c : colour_index) c = -1;
@@ -93,7 +92,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       const int line_number = static_cast<int>(i + 1);
       const std::string& line = lines[i];
       size_t at = 0;
-      while (at < line.size() && is_blank(line[at])) ++at;
+      while (at < line.size() && is_space_or_tab(line[at])) ++at;
       if (at + 2 >= line.size() || line[at + 1] != ':') {
         return error(messages, line_number, "a colour declaration is 'CHAR:SHOWN WORD', not '" + excerpt(line) + "'");
       }
@@ -101,9 +100,9 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       // The character shown may take several bytes of UTF-8 ('█').
       const size_t shown = utf8_sequence(line, at + 2);
       size_t word_start = at + 2 + (shown == 0 ? 1 : shown);
-      while (word_start < line.size() && is_blank(line[word_start])) ++word_start;
+      while (word_start < line.size() && is_space_or_tab(line[word_start])) ++word_start;
       size_t word_end = word_start;
-      while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
+      while (word_end < line.size() && !is_space_or_tab(line[word_end])) ++word_end;
       const std::string word = line.substr(word_start, word_end - word_start);
       std::string comment = trim(line.substr(word_end));
       if (word.empty()) return error(messages, line_number, "the colour declaration of '" + std::string(1, static_cast<char>(input)) + "' has no colour");
@@ -114,7 +113,7 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
         return error(messages, line_number, "glued triangle cells are not supported");
       }
       if (input == '6') return error(messages, line_number, "colour character '6' (a triddler section) is not supported");
-      if ((is_digit(static_cast<char>(input)) && input != '0' && input != '1') || input == ',' || is_blank(static_cast<char>(input))) {
+      if ((is_ascii_digit(static_cast<char>(input)) && input != '0' && input != '1') || input == ',' || is_space_or_tab(static_cast<char>(input))) {
         return error(messages, line_number, std::string("'") + static_cast<char>(input) + "' cannot be a colour character");
       }
       const int32_t rgb = x11_rgb(word);
@@ -241,7 +240,7 @@ namespace {
 std::string preamble_line(const std::string& text) {
   std::string line;
   for (char c : text) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-  if (!line.empty() && (line[0] == '#' || line[0] == ':' || is_digit(line[0]) || is_blank(line[0]))) line = " " + line;
+  if (!line.empty() && (line[0] == '#' || line[0] == ':' || is_ascii_digit(line[0]) || is_space_or_tab(line[0]))) line = " " + line;
   return line;
 }
 

@@ -4,18 +4,17 @@
 #include <string_view>
 
 #include "kit/formats.h"
+#include "kit/text_util.h"
 
 namespace kit {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank_or_return(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view trimmed(std::string_view line) {
-  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+  while (!line.empty() && is_blank_or_return(line.front())) line.remove_prefix(1);
+  while (!line.empty() && is_blank_or_return(line.back())) line.remove_suffix(1);
   return line;
 }
 
@@ -56,14 +55,14 @@ bool is_kerol_clue_line(std::string_view line) {
   size_t at = 0;
   int tokens = 0;
   while (at < line.size()) {
-    if (is_blank(line[at]) || line[at] == ',') {
+    if (is_blank_or_return(line[at]) || line[at] == ',') {
       ++at;
       continue;
     }
-    if (is_letter(line[at])) ++at;
-    if (at == line.size() || !is_digit(line[at])) return false;
-    while (at < line.size() && is_digit(line[at])) ++at;
-    if (at < line.size() && !is_blank(line[at]) && line[at] != ',') return false;
+    if (is_ascii_letter(line[at])) ++at;
+    if (at == line.size() || !is_ascii_digit(line[at])) return false;
+    while (at < line.size() && is_ascii_digit(line[at])) ++at;
+    if (at < line.size() && !is_blank_or_return(line[at]) && line[at] != ',') return false;
     ++tokens;
   }
   return tokens > 0;
@@ -73,7 +72,7 @@ bool is_kerol_clue_line(std::string_view line) {
 std::string first_word(std::string_view line) {
   std::string word;
   for (char c : line) {
-    if (is_blank(c)) break;
+    if (is_blank_or_return(c)) break;
     word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return word;
@@ -94,7 +93,7 @@ bool is_size_line(std::string_view line, const char* word, const char* alias) {
   const std::string_view value = trimmed(line.substr(keyword.size()));
   if (value.empty()) return false;
   for (char c : value) {
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
   }
   return true;
 }
@@ -132,21 +131,21 @@ Sniffed sniff_mk(std::string_view text, std::string_view first, bool colon_line)
   size_t at = 0;
   int numbers = 0;
   while (at < first.size()) {
-    if (is_blank(first[at])) {
+    if (is_blank_or_return(first[at])) {
       ++at;
       continue;
     }
-    if (!is_digit(first[at])) {
+    if (!is_ascii_digit(first[at])) {
       numbers = -1;
       break;
     }
-    while (at < first.size() && is_digit(first[at])) ++at;
+    while (at < first.size() && is_ascii_digit(first[at])) ++at;
     ++numbers;
   }
   bool hash_line = false;
   Lines lines(text);
   for (std::string_view line; !hash_line && lines.next(line);) hash_line = !line.empty() && line[0] == '#';
-  const bool possible = !first.empty() && is_digit(first[0]);
+  const bool possible = !first.empty() && is_ascii_digit(first[0]);
   return {numbers == 2 && hash_line && !colon_line, possible};
 }
 
@@ -179,7 +178,7 @@ Sniffed sniff_g(std::string_view text, std::string_view first) {
       declarations = true;
     }
   }
-  const bool not_mk = first.empty() || !is_digit(first[0]);
+  const bool not_mk = first.empty() || !is_ascii_digit(first[0]);
   const bool likely = not_mk && colon_lines > 0 && (declarations || colon_lines >= 2 || first[0] == ':');
   return {likely, not_mk && (colon_lines > 0 || declarations)};
 }

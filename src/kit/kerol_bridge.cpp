@@ -10,6 +10,7 @@
 
 #include "driver/streams.h"
 #include "kit/shift_jis.h"
+#include "kit/text_util.h"
 #include "puzzle/line_prep.h"
 #include "puzzle/puzzle_messages.h"
 #include "puzzle/puzzle_model.h"
@@ -116,8 +117,6 @@ std::FILE* open_bytes(const std::string& bytes) {
 }
 
 int8_t code_of_letter(char letter) { return static_cast<int8_t>(letter - kerol::LETTER_CODE_OFFSET); }
-
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The kerol letter of each palette entry (0 for black and the background):
 // the entry's symbol when it is a letter not yet taken, else the first free

@@ -25,7 +25,7 @@ struct Header {
   uint64_t message_bytes;
 };
 
-bool write_all(int fd, const void* data, size_t size) {
+bool write_whole(int fd, const void* data, size_t size) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd, at, size);
@@ -79,9 +79,9 @@ int kerol_solve_within(const Puzzle& puzzle, int level, double seconds, KerolSol
     const int status = kerol_solve(puzzle, level, solved, said);
     std::vector<int32_t> cells(solved.cells.begin(), solved.cells.end());
     const Header header{status, solved.complete ? 1 : 0, solved.contradiction ? 1 : 0, cells.size(), said.text.size()};
-    const bool sent = write_all(fds[1], &header, sizeof header) &&
-                      write_all(fds[1], cells.data(), cells.size() * sizeof(int32_t)) &&
-                      write_all(fds[1], said.text.data(), said.text.size());
+    const bool sent = write_whole(fds[1], &header, sizeof header) &&
+                      write_whole(fds[1], cells.data(), cells.size() * sizeof(int32_t)) &&
+                      write_whole(fds[1], said.text.data(), said.text.size());
     ::_exit(sent ? 0 : 1);
   }
   ::close(fds[1]);

@@ -22,7 +22,7 @@ constexpr Pixel WHITE = OPAQUE | 0xffffffu;
 constexpr Pixel CLEAR = 0;  // every transparent pixel counts as this one
 
 Pixel normal(Pixel p) { return is_transparent(p) ? CLEAR : (p | OPAQUE); }
-bool is_blank(Pixel p) { return is_transparent(p) || (p & 0xffffffu) == 0xffffffu; }
+bool is_background_pixel(Pixel p) { return is_transparent(p) || (p & 0xffffffu) == 0xffffffu; }
 
 // One axis of a screenshot's layout: cells of `cell` pixels, `line` pixels
 // of grid line between them, the first cell starting at `offset`.
@@ -70,7 +70,7 @@ std::vector<std::pair<AxisLayout, Pixel>> axis_layouts(const std::vector<std::op
         const bool in_cell = cell_index < count && p >= layout.start(cell_index, cell);
         if (in_cell) continue;
         const auto& u = uniform[static_cast<size_t>(p)];
-        if (!u || is_blank(*u) || (colour && *colour != *u)) fits = false;
+        if (!u || is_background_pixel(*u) || (colour && *colour != *u)) fits = false;
         colour = u;
       }
       if (fits && colour) out.push_back({layout, *colour});
@@ -387,7 +387,7 @@ int picture_puzzle(const Image& image, Puzzle& puzzle, Messages& messages) {
   puzzle.palette.push_back(Colour{"white", "", 0xffffff});
   std::map<int32_t, int> index_of;
   bool has_black = false;
-  for (Pixel p : image.pixels) has_black = has_black || (!is_blank(p) && pixel_rgb(p) == 0);
+  for (Pixel p : image.pixels) has_black = has_black || (!is_background_pixel(p) && pixel_rgb(p) == 0);
   if (has_black) {
     puzzle.palette.push_back(Colour{"black", "", 0});
     index_of[0] = 1;
@@ -395,7 +395,7 @@ int picture_puzzle(const Image& image, Puzzle& puzzle, Messages& messages) {
   puzzle.solution.resize(image.pixels.size());
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const Pixel p = image.pixels[i];
-    if (is_blank(p)) {
+    if (is_background_pixel(p)) {
       puzzle.solution[i] = BACKGROUND;
       continue;
     }

@@ -17,10 +17,6 @@ namespace {
 constexpr int32_t THIN_RGB = 0xa0a0a0;
 constexpr int32_t STRONG_RGB = 0x000000;
 
-bool is_light(int32_t rgb) {
-  return ((rgb >> 16) & 0xff) * 299 + ((rgb >> 8) & 0xff) * 587 + (rgb & 0xff) * 114 > 128000;
-}
-
 std::string sheet_title(const Puzzle& puzzle) {
   if (!puzzle.title.empty()) return puzzle.title;
   return std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) + " nonogram";

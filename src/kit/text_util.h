@@ -36,6 +36,10 @@ class TextLines {
 // `text` without blanks, tabs and carriage returns at either end.
 std::string trim(const std::string& text);
 
+// ASCII digits and letters, whatever the locale.
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // ASCII lower case.
 std::string ascii_lower(const std::string& text);
 bool equal_ignoring_case(const std::string& a, const std::string& b);

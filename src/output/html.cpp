@@ -44,7 +44,7 @@ void put_color_name(std::FILE* out, const char* name) {
 
 // The marker cell of column or row n (counted from 1): every fifth carries its
 // number modulo 100, the others the edge character.
-void put_marker(std::FILE* out, int n, const char* edge) {
+void put_html_marker(std::FILE* out, int n, const char* edge) {
   if (n % 5 == 0) {
     std::fprintf(out, "<td>%02d</td>", n % 100);
   } else {
@@ -56,7 +56,7 @@ constexpr const char* COLUMN_EDGE = "<td>\x81\x5C</td>";  // ―
 constexpr const char* ROW_EDGE = "<td>\x81\x62</td>";     // ｜
 
 void put_column_markers(std::FILE* out, int width) {
-  for (int n = 1; n <= width; ++n) put_marker(out, n, COLUMN_EDGE);
+  for (int n = 1; n <= width; ++n) put_html_marker(out, n, COLUMN_EDGE);
 }
 
 // One table cell for `length` neighbouring cells of code `code`.
@@ -84,7 +84,7 @@ void print_html(const SolveState& state, std::FILE* out) {
   for (int n = 1; n <= state.height; ++n) {
     const int8_t* row = state.cells + (n - 1) * state.width;
     std::fputs("<tr>", out);
-    put_marker(out, n, ROW_EDGE);
+    put_html_marker(out, n, ROW_EDGE);
     int8_t code = row[0];
     int length = 1;
     for (int x = 1; x < state.width; ++x) {
@@ -97,7 +97,7 @@ void print_html(const SolveState& state, std::FILE* out) {
       }
     }
     put_run(out, names, code, length);
-    put_marker(out, n, ROW_EDGE);
+    put_html_marker(out, n, ROW_EDGE);
   }
 
   std::fputs("<tr><td>\x84\xA4</td>", out);  // └

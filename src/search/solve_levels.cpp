@@ -11,7 +11,7 @@ namespace kerol {
 
 namespace {
 
-SolveStatus solve(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids) {
+SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids) {
   grids.attach(state);
   choose_line_keys(state, table);
   const int lines = state.width + state.height;
@@ -68,7 +68,7 @@ SolveStatus solve_to_level(const LineRecord* table, SolveState& state, const Sol
   state.message_out = options.messages;
   SolveStatus status;
   try {
-    status = solve(table, state, options, grids);
+    status = solve_all_levels(table, state, options, grids);
   } catch (const std::bad_alloc&) {
     status = SolveStatus::OUT_OF_MEMORY;
   }

@@ -275,7 +275,7 @@ bool claimable(const ScanJob& job) {
 
 // The next trials of the job to run, at most `most`: the first, or -1, and
 // their number in `taken`.
-int32_t claim(ScanJob& job, int32_t most, int32_t& taken) {
+int32_t claim_trials(ScanJob& job, int32_t most, int32_t& taken) {
   int32_t k = job.next.load(std::memory_order_relaxed);
   for (;;) {
     const int32_t end = std::min({job.count, claim_bound(job), k + most});
@@ -652,7 +652,7 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
   }
   Slot& slot = *slots[static_cast<size_t>(slot_index)];
   bool ran = false;
-  for (int32_t taken = 0, k; (k = claim(*job, job->batch, taken)) >= 0;) {
+  for (int32_t taken = 0, k; (k = claim_trials(*job, job->batch, taken)) >= 0;) {
     run_timed(*pool, slot, slot_index, *job, k, taken);
     ran = true;
     if (!stay) break;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t FIRST_SLOTS = 1024;
 
-size_t slot_mask(const LineMemo& memo) { return memo.slots.size() - 1; }
+size_t memo_slot_mask(const LineMemo& memo) { return memo.slots.size() - 1; }
 
 bool same_key(const LineMemo& memo, uint32_t slot, uint64_t hash, int32_t line,
               const uint64_t* cells, int32_t length) {
@@ -30,8 +30,8 @@ void grow_slots(LineMemo& memo) {
   memo.slots.assign(std::max(FIRST_SLOTS, old.size() * 2), 0);
   for (uint32_t slot : old) {
     if (slot == 0) continue;
-    size_t at = memo.arena[slot - 1] & slot_mask(memo);
-    while (memo.slots[at] != 0) at = (at + 1) & slot_mask(memo);
+    size_t at = memo.arena[slot - 1] & memo_slot_mask(memo);
+    while (memo.slots[at] != 0) at = (at + 1) & memo_slot_mask(memo);
     memo.slots[at] = slot;
   }
 }
@@ -50,7 +50,7 @@ uint64_t line_state_hash(int32_t line, const uint64_t* cells, int32_t length) {
 int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
               int32_t length, uint64_t* out) {
   if (memo.slots.empty()) return 0;
-  for (size_t at = hash & slot_mask(memo);; at = (at + 1) & slot_mask(memo)) {
+  for (size_t at = hash & memo_slot_mask(memo);; at = (at + 1) & memo_slot_mask(memo)) {
     const uint32_t slot = memo.slots[at];
     if (slot == 0) return 0;
     if (!same_key(memo, slot, hash, line, cells, length)) continue;
@@ -72,8 +72,8 @@ void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cel
   memo.arena.push_back(static_cast<uint64_t>(line) << 1 | (solvable ? 1 : 0));
   memo.arena.insert(memo.arena.end(), cells, cells + length);
   if (solvable) memo.arena.insert(memo.arena.end(), out, out + length);
-  size_t at = hash & slot_mask(memo);
-  while (memo.slots[at] != 0) at = (at + 1) & slot_mask(memo);
+  size_t at = hash & memo_slot_mask(memo);
+  while (memo.slots[at] != 0) at = (at + 1) & memo_slot_mask(memo);
   memo.slots[at] = static_cast<uint32_t>(offset + 1);
   ++memo.entries;
 }

@@ -96,7 +96,7 @@ struct Solver {
 int32_t row_of(const Solver& s, int32_t cell) { return cell / s.width; }
 int32_t column_line_of(const Solver& s, int32_t cell) { return s.height + cell % s.width; }
 
-void enqueue(Solver& s, int32_t line) {
+void queue_line(Solver& s, int32_t line) {
   if (s.queued[line]) return;
   s.queued[line] = 1;
   size_t at = s.queue_head + s.queue_size;
@@ -122,11 +122,11 @@ void narrow_cell(Solver& s, int32_t cell, uint64_t colours, int32_t source) {
   if (one_colour(colours)) --s.open_cells;
   const int32_t row = row_of(s, cell);
   const int32_t column = column_line_of(s, cell);
-  if (row != source) enqueue(s, row);
-  if (column != source) enqueue(s, column);
+  if (row != source) queue_line(s, row);
+  if (column != source) queue_line(s, column);
 }
 
-void undo_to(Solver& s, size_t mark) {
+void undo_trail_to(Solver& s, size_t mark) {
   while (s.trail.size() > mark) {
     const auto [cell, old] = s.trail.back();
     s.trail.pop_back();
@@ -135,7 +135,7 @@ void undo_to(Solver& s, size_t mark) {
   }
 }
 
-bool out_of_time(Solver& s) {
+bool time_is_up(Solver& s) {
   if (--s.until_clock > 0) return s.stopped;
   s.until_clock = CLOCK_INTERVAL;
   if (s.limits.cancel && s.limits.cancel->load(std::memory_order_relaxed)) s.stopped = true;
@@ -170,13 +170,13 @@ bool solve_one_line(Solver& s, int32_t index) {
 
 // Solves queued lines until none is left. False on a contradiction (or when
 // the time ran out); the queue is empty afterwards either way.
-bool propagate(Solver& s) {
+bool solve_queued_lines(Solver& s) {
   while (s.queue_size > 0) {
     const int32_t index = s.queue[s.queue_head];
     s.queue_head = s.queue_head + 1 == s.queue.size() ? 0 : s.queue_head + 1;
     --s.queue_size;
     s.queued[index] = 0;
-    if (out_of_time(s) || !solve_one_line(s, index)) {
+    if (time_is_up(s) || !solve_one_line(s, index)) {
       clear_queue(s);
       return false;
     }
@@ -187,7 +187,7 @@ bool propagate(Solver& s) {
 // Fixes a cell to one colour as a decision or a probe, then propagates.
 bool assign_and_propagate(Solver& s, int32_t cell, uint64_t colour) {
   narrow_cell(s, cell, colour, -1);
-  return propagate(s);
+  return solve_queued_lines(s);
 }
 
 void record_solution(Solver& s, const std::vector<uint64_t>& cells) {
@@ -237,7 +237,7 @@ ProbeOutcome probe_node(Solver& s) {
         ++s.result.probes;
         const bool ok = assign_and_propagate(s, cell, colour);
         if (s.stopped) {
-          undo_to(s, mark);
+          undo_trail_to(s, mark);
           return {false, -1};
         }
         if (ok) {
@@ -263,7 +263,7 @@ ProbeOutcome probe_node(Solver& s) {
         } else {
           failed |= colour;
         }
-        undo_to(s, mark);
+        undo_trail_to(s, mark);
       }
       if (failed == colours) return {false, -1};
       if (failed != 0) {
@@ -284,7 +284,7 @@ ProbeOutcome probe_node(Solver& s) {
         }
       }
       if (merged) {
-        if (!propagate(s)) return {false, -1};
+        if (!solve_queued_lines(s)) return {false, -1};
         changed = true;
         if (s.open_cells == 0) return {true, -1};
         continue;
@@ -322,7 +322,7 @@ bool settles_nothing_when_open(const Solver& s, const SolverLine& line) {
   return longest <= line.length - packed;
 }
 
-void set_up(Solver& s) {
+void set_up_solver(Solver& s) {
   const SolverPuzzle& p = s.puzzle;
   const int32_t line_count = p.height + p.width;
   s.lines.resize(line_count);
@@ -356,7 +356,7 @@ void set_up(Solver& s) {
   s.change_count.assign(cell_count, 0);
   s.union_after.assign(cell_count, 0);
   for (int32_t line = 0; line < line_count; ++line) {
-    if (!settles_nothing_when_open(s, s.lines[line])) enqueue(s, line);
+    if (!settles_nothing_when_open(s, s.lines[line])) queue_line(s, line);
   }
 }
 
@@ -378,7 +378,7 @@ void search(Solver& s) {
           const ProbeOutcome probe = probe_node(s);
           if (s.stopped) return;
           if (!probe.consistent) {
-            undo_to(s, mark);
+            undo_trail_to(s, mark);
             consistent = false;
             continue;
           }
@@ -396,7 +396,7 @@ void search(Solver& s) {
         return;
       }
       Branch& top = stack.back();
-      undo_to(s, top.trail_mark);
+      undo_trail_to(s, top.trail_mark);
       if (top.untried == 0) {
         stack.pop_back();
         continue;
@@ -423,7 +423,7 @@ void search_with_sat(Solver& s) {
   ResidueCallbacks callbacks;
   callbacks.should_stop = [&s] {
     s.until_clock = 1;
-    return out_of_time(s);
+    return time_is_up(s);
   };
   callbacks.on_solution = [&s, wanted](const std::vector<uint64_t>& solution) {
     record_solution(s, solution);
@@ -480,8 +480,8 @@ SolveResult list_solutions(const SolverPuzzle& puzzle, const SolveLimits& limits
     s.deadline = s.started + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(limits.timeout_seconds));
   }
-  set_up(s);
-  const bool consistent = propagate(s);
+  set_up_solver(s);
+  const bool consistent = solve_queued_lines(s);
   if (s.stopped) {
     s.result.verdict = Verdict::timeout;
   } else if (!consistent) {
