@@ -224,6 +224,14 @@ int write_file(const std::string& path, const std::string& bytes, Messages& mess
   }
   struct stat existing {};
   bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) {
+    // A loop of symbolic links, or one the system refuses to follow (another
+    // user's link in a sticky directory such as /tmp, where links are
+    // protected): following the chain ourselves would replace a link with a
+    // file, or write where the system would not.
+    program_message(messages, path + ": cannot write: " + reason());
+    return -1;
+  }
   if (exists && S_ISDIR(existing.st_mode)) {
     program_message(messages, path + ": cannot write: " + std::strerror(EISDIR));
     return -1;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,6 +82,27 @@ TEST(KitOutputFile, DanglingLinkKeepsTheLinkAndCreatesItsTarget) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(kit_test::read_text(dir + "/sub/new.txt"), "second\n");
   EXPECT_EQ(names_in(dir + "/sub"), (std::vector<std::string>{"new.txt"}));
+  std::filesystem::remove_all(dir);
+}
+
+// A loop of links ends nowhere: the names stay links, and nothing is
+// written, rather than a file taking the place of one of them.
+TEST(KitOutputFile, LoopOfLinksIsRefused) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string self = dir + "/self.txt", a = dir + "/a.txt", b = dir + "/b.txt";
+  ASSERT_EQ(::symlink("self.txt", self.c_str()), 0);
+  ASSERT_EQ(::symlink("b.txt", a.c_str()), 0);
+  ASSERT_EQ(::symlink("a.txt", b.c_str()), 0);
+  for (const std::string& path : {self, a, b}) {
+    SCOPED_TRACE(path);
+    kit::Messages messages = kit_test::test_messages();
+    EXPECT_EQ(kit::write_file(path, "text\n", messages), -1);
+    EXPECT_EQ(messages.text, "kerolkit: " + path + ": cannot write: " + std::strerror(ELOOP) + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(self));
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_TRUE(std::filesystem::is_symlink(b));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.txt", "b.txt", "self.txt"}));
   std::filesystem::remove_all(dir);
 }
 
