@@ -106,6 +106,22 @@ TEST(KitOutputFile, LoopOfLinksIsRefused) {
   std::filesystem::remove_all(dir);
 }
 
+// Replacing goes through a new file, so a name that shared the old file's
+// contents (a hard link) keeps them, as the manual says.
+TEST(KitOutputFile, OtherHardLinksKeepTheOldContents) {
+  const std::string dir = kit_test::scratch_dir();
+  const std::string path = dir + "/kept.txt", other = dir + "/other.txt";
+  kit_test::write_text(path, "old\n");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  kit::Messages messages = kit_test::test_messages();
+  ASSERT_EQ(kit::write_file(path, "new\n", messages), 0) << messages.text;
+  EXPECT_EQ(kit_test::read_text(path), "new\n");
+  EXPECT_EQ(kit_test::read_text(other), "old\n");
+  const std::string man = kit_test::read_text(std::string(KEROL_SOURCE_DIR) + "/doc/kerolkit.1");
+  EXPECT_NE(man.find("other hard links is no longer one of them"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(KitOutputFile, ReplacedFileKeepsItsModeAndOwner) {
   const std::string dir = kit_test::scratch_dir();
   const std::string path = dir + "/kept.txt";
