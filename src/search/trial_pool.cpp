@@ -69,6 +69,10 @@ inline void cpu_relax() { __builtin_ia32_pause(); }
 // costs no system call on either side.
 constexpr int SPIN_PAUSES = 64;
 
+// Threads one offer wakes at most; on a machine of more CPUs the others are
+// left for the next offer.
+constexpr int MAX_WOKEN = 256;
+
 // How one thread sleeps until another has something for it. `word` changes
 // at every wake-up; the sleeper notes it, looks for work, and sleeps only
 // while it is unchanged (a futex on Linux), so a wake-up between the look
@@ -180,10 +184,11 @@ struct TrialPool::Slot {
   SearchStorage search;
   std::unique_ptr<TrialContext> contexts[MAX_LEVEL + 1];
   Waker waker;
-  // On the idle list (under the pool's mutex), and for which depths: a
-  // thread waiting for its own scan at depth d takes only trials of scans at
-  // d or deeper.
-  bool idle = false;
+  // On the idle list, and for which depths: a thread waiting for its own
+  // scan at depth d takes only trials of scans at d or deeper. Both are
+  // written under the pool's mutex; a thread woken from the list finds
+  // `idle` cleared and need not take the mutex to leave it.
+  std::atomic<bool> idle{false};
   int32_t min_depth = 0;
 };
 
@@ -195,7 +200,7 @@ struct TrialPool::Impl {
   std::mutex mutex;
   std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
   std::vector<int> idle;       // slots of sleeping threads, under `mutex`
-  bool stopping = false;       // under `mutex`
+  std::atomic<bool> stopping{false};  // set under `mutex`
   bool started = false;        // touched by the solve's thread only
   int64_t private_state_limit = -1;  // see limit_private_states
   std::atomic<int64_t> private_states{0};
@@ -451,7 +456,7 @@ TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_ste
 TrialPool::~TrialPool() {
   {
     std::lock_guard<std::mutex> lock(impl->mutex);
-    impl->stopping = true;
+    impl->stopping.store(true, std::memory_order_seq_cst);
   }
   for (size_t i = 1; i < impl->slots.size(); ++i) impl->slots[i]->waker.wake();
   for (std::thread& thread : impl->threads) thread.join();
@@ -544,18 +549,23 @@ ScanJob* TrialPool::Impl::pick(int slot_index, int32_t min_depth) {
 // each.
 void TrialPool::Impl::offer(ScanJob& job) {
   if (idle_count.load(std::memory_order_seq_cst) == 0) return;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(mutex);
   if (job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return;
   const int32_t trials = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
   int32_t room = std::min({(trials + job.batch - 1) / job.batch,
                            helpers_wanted(job) - job.workers.load(std::memory_order_relaxed),
                            awake_cap.load(std::memory_order_relaxed) - awake()});
+  // The threads are taken off the list here and woken once the mutex is
+  // free again, so that the ones woken first do not wait for it while the
+  // others' system calls are made.
+  Slot* woken[MAX_WOKEN];
+  int woken_count = 0;
   auto wake_at = [&](size_t i) {
     Slot& slot = *slots[static_cast<size_t>(idle[i])];
-    slot.idle = false;
+    slot.idle.store(false, std::memory_order_seq_cst);
     idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
     idle_count.fetch_sub(1, std::memory_order_seq_cst);
-    slot.waker.wake();
+    woken[woken_count++] = &slot;
   };
   // The job's owner first, whom the count of helpers leaves out.
   if (trials > 0) {
@@ -564,11 +574,13 @@ void TrialPool::Impl::offer(ScanJob& job) {
   }
   // Then the most recently idle: it may still be spinning, and its caches
   // are warm.
-  for (size_t i = idle.size(); room > 0 && i-- > 0;) {
+  for (size_t i = idle.size(); room > 0 && woken_count < MAX_WOKEN && i-- > 0;) {
     if (slots[static_cast<size_t>(idle[i])]->min_depth > job.depth) continue;
     wake_at(i);
     --room;
   }
+  lock.unlock();
+  for (int i = 0; i < woken_count; ++i) woken[i]->waker.wake();
 }
 
 // Commits the job's trials that are done, in order, from the first one not
@@ -623,20 +635,22 @@ bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready) 
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping) return false;
     if (pick(slot_index, min_depth) != nullptr) return true;
-    slot.idle = true;
+    slot.idle.store(true, std::memory_order_seq_cst);
     slot.min_depth = min_depth;
     idle.push_back(slot_index);
     idle_count.fetch_add(1, std::memory_order_seq_cst);
     seen = slot.waker.seen();
   }
   if (!ready()) slot.waker.sleep(seen);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (slot.idle) {
-    slot.idle = false;
-    idle.erase(std::find(idle.begin(), idle.end(), slot_index));
-    idle_count.fetch_sub(1, std::memory_order_seq_cst);
+  if (slot.idle.load(std::memory_order_seq_cst)) {  // not woken from the list: leave it
+    std::lock_guard<std::mutex> lock(mutex);
+    if (slot.idle.load(std::memory_order_relaxed)) {
+      slot.idle.store(false, std::memory_order_relaxed);
+      idle.erase(std::find(idle.begin(), idle.end(), slot_index));
+      idle_count.fetch_sub(1, std::memory_order_seq_cst);
+    }
   }
-  return !stopping;
+  return !stopping.load(std::memory_order_seq_cst);
 }
 
 // Runs trials of the open job at `min_depth` or deeper that comes first in
