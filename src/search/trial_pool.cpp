@@ -32,7 +32,10 @@ namespace {
 // random, a trial that far on is still wanted in half of the scans), or two
 // more than the scan itself has committed (the first scans of a pass have
 // nothing to go by, and a scan whose winner comes late should not wait for
-// its trials a few at a time), within this bound.
+// its trials a few at a time), within this bound. Where the first trial of
+// every scan has won so far, the window is that one trial: a second one
+// would be thrown away each time, and the threads are better spent on the
+// scans nested in the first.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 
 // A thread claims a scan's trials in batches worth this much, so that the
@@ -236,7 +239,7 @@ struct TrialPool::Impl {
     const int64_t trials = committed_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t winners = winners_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t run = (trials + 1) / (winners + 1);  // trials per winner, rounded down
-    return static_cast<int32_t>(std::clamp<int64_t>(run * 7 / 10 + 1, 2, widest_window()));
+    return static_cast<int32_t>(std::clamp<int64_t>(run * 7 / 10 + 1, winners > 0 ? 1 : 2, widest_window()));
   }
 
   void start(const SolveState& state);
@@ -260,7 +263,7 @@ namespace {
 // Trials of the job from this one on may not be started yet.
 int32_t claim_bound(const ScanJob& job) {
   const int32_t committed = job.committed.load(std::memory_order_seq_cst);
-  return committed + std::min(job.widest, std::max(job.window, committed + 2));
+  return committed + std::min(job.widest, std::max(job.window, committed == 0 ? 1 : committed + 2));
 }
 
 // Threads besides the owner that the job's trials pay for now: those that may
