@@ -44,8 +44,8 @@ constexpr int64_t BATCH_NS = 10000;
 constexpr int32_t MAX_BATCH = 64;
 
 // On a machine with no CPU idle, a scan goes to the pool only when its
-// trials take this long each, at least: a hand-over of a trial may wait for
-// a CPU's turn, and shorter trials would wait more than they gain.
+// trials take this much CPU time each, at least: a hand-over of a trial may
+// wait for a CPU's turn, and shorter trials would wait more than they gain.
 constexpr int64_t CROWDED_TRIAL_NS = 2000000;
 
 // Address space a pool thread takes besides its trial states: its stack
@@ -213,6 +213,7 @@ struct TrialPool::Impl {
   bool sharing = false;
   alignas(64) std::atomic<int32_t> awake_cap{INT32_MAX};
   std::atomic<bool> crowded{false};  // no CPU left idle: threads only for long trials
+  std::atomic<int32_t> stretch_percent{100};  // threads running per CPU, in per cent, at least 100
   std::atomic<int64_t> load_read_at{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
   // Trials committed and winners found so far, per depth limit and depth:
@@ -441,6 +442,11 @@ void TrialPool::Impl::read_load() {
   // about cpus * cpus / (others + cpus) of them, but each hand-over of a
   // trial may wait a turn: only scans of long trials are worth sharing.
   crowded.store(idle_cpus <= 1, std::memory_order_relaxed);
+  // The trials' times are clock times: with more threads running than
+  // CPUs, each of them runs only a share of the time, and its trials take
+  // longer by about the ratio, although they cost no more CPU.
+  stretch_percent.store(static_cast<int32_t>(std::clamp<long>(running * 100 / cpus, 100, 100000)),
+                        std::memory_order_relaxed);
   awake_cap.store(static_cast<int32_t>(idle_cpus > 1 ? idle_cpus : std::max<long>(2, cpus * cpus / (others + cpus))),
                   std::memory_order_relaxed);
 }
@@ -743,7 +749,8 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
   if (pool.sharing) {
     if (depth == 0) state.pool->impl->read_load();
     if (pool.crowded.load(std::memory_order_relaxed) &&
-        pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed) < CROWDED_TRIAL_NS) {
+        pool.trial_ns[state.level_limit][depth].load(std::memory_order_relaxed) * 100 <
+            CROWDED_TRIAL_NS * pool.stretch_percent.load(std::memory_order_relaxed)) {
       return ScanPlan::ONE_THREAD_TIMED;
     }
   }
