@@ -6,8 +6,8 @@ for run_bench.py), kerol is first run once as "kerol -v -l LEVEL FILE" with
 KEROL_THREADS=1 for its step count and its time; puzzles that take less than
 --min-wall seconds there are left out.  The others are then run as
 "kerol -n -l LEVEL FILE" --runs times with each thread setting, the settings
-taking turns (1, default, N, 1, default, N, ...), so that a change in the
-machine's load hits every setting alike.  Per puzzle the table gives the
+taking turns (1, default, N, then default, N, 1, ...), so that a change in
+the machine's load hits every setting alike.  Per puzzle the table gives the
 median wall time of each setting, the speed-ups of the default and of the
 largest count over one thread, the median user and system CPU of the
 largest count, the step count, steps per second on one thread, and, with a
@@ -116,10 +116,13 @@ def main(argv):
         walls = {s: [] for s, _ in settings}
         users, systems = [], []
         argv_run = [str(args.kerol), "-n", "-l", str(args.level), str(puzzle)]
-        for _ in range(args.runs):
+        for round_index in range(args.runs):
             if args.quiet is not None:
                 wait_for_quiet(args.quiet, args.patience)
-            for name, n in settings:
+            # Each round starts with another setting, so that none of them
+            # always comes first after the wait.
+            turn = round_index % len(settings)
+            for name, n in settings[turn:] + settings[:turn]:
                 run = run_bench.run_child(argv_run, args.timeout, env=run_bench.thread_env(n))
                 walls[name].append(run.wall_s)
                 if name == top:
