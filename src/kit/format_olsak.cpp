@@ -208,7 +208,7 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
                                                 std::to_string(k) + " of the " + std::to_string(count) +
                                                 " lines the first line says");
       }
-      if (trim(line).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
+      if (lines.trimmed(i).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
       target.emplace_back();
       const std::string name = line_name(block == 0, k);
       LineFit fit;
@@ -225,7 +225,7 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
     }
   }
   for (; i < lines.size(); ++i) {
-    if (!trim(lines[i]).empty()) return error(messages, static_cast<int>(i + 1), "text after the last column");
+    if (!lines.trimmed(i).empty()) return error(messages, static_cast<int>(i + 1), "text after the last column");
   }
   puzzle.height = height;
   puzzle.width = width;

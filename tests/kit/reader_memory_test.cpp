@@ -1,6 +1,6 @@
 // A reader's memory stays within a small multiple of its input: a clue line
 // of millions of clues is refused without keeping them, and a file of
-// millions of empty lines reads in a few bytes a line. Each input of 6 to 8 MB is
+// millions of empty lines reads in a few bytes a line. Each input of 6 to 16 MB is
 // read under a limit of 64 MB of address space, which the readers passed
 // many times over when they kept a string per clue or per line.
 
@@ -35,10 +35,14 @@ TEST(KitReaderMemory, LargeInputsReadWithinAFewTimesTheirSize) {
   const std::string xml = "<?xml version=\"1.0\"?>\n<puzzleset>\n<puzzle>\n"
                           "<clues type=\"columns\"><line><count>1</count></line></clues>\n"
                           "<clues type=\"rows\">\n<line>" + xml_line + "</line>\n</clues>\n</puzzle>\n</puzzleset>\n";
+  // 16 MB: a copy of the line beyond the one read would not fit.
+  const std::string twice = blank_ones + " " + blank_ones;
+  const std::string need_twice = "row 1: its clues need " + std::to_string(4 * count + 3) + " cells, ";
   const Case cases[] = {
       {"line.non", "width 1\nheight 1\nrows\n" + ones + "\ncolumns\n1\n", ":4: " + need + "it has 1\n"},
       {"blank.non", "width 1\nheight 1\n" + std::string(2 * count, '\n') + "rows\n1\ncolumns\n1\n", ""},
       {"line.mk", "1 1\n" + blank_ones + "\n#\n1\n", ":2: " + need + "it has 1\n"},
+      {"long_line.mk", "1 1\n" + twice + "\n#\n1\n", ":2: " + need_twice + "it has 1\n"},
       {"line.g", "#d\n 1:# black\n:\n" + blank_ones + "\n:\n1\n", ":4: " + need + "more than the 4096 of any line\n"},
       {"line.xml", xml,
        ":6: row 1: its clues need " + std::to_string(2 * counts - 1) + " cells, more than the 4096 of any line\n"},
