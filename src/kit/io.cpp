@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace kit {
 
@@ -194,6 +195,18 @@ int read_file(const std::string& path, std::string& bytes, Messages& messages, C
   }
   std::FILE* input = std::fopen(path.c_str(), "rb");
   if (input == nullptr) return error(messages, 0, "cannot open: " + reason());
+  // A file of known size is read into room for it alone (and the byte that
+  // shows its end): grown a block at a time, the buffer would end up to
+  // twice the file.
+  struct stat status {};
+  if (::fstat(::fileno(input), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+      static_cast<uint64_t>(status.st_size) < MAX_INPUT_BYTES) {
+    try {
+      bytes.reserve(static_cast<size_t>(status.st_size) + 1);
+    } catch (const std::bad_alloc&) {
+      // Reading runs out of memory itself, and says so where it does.
+    }
+  }
   const int rc = read_stream(input, bytes, text);
   const std::string why = reason();
   std::fclose(input);
