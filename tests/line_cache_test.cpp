@@ -1,8 +1,8 @@
 // The line memo: exact keys on short lines (direct-mapped tables) and long
-// lines (the log), the log wrapping around, a memo without room, several
-// threads on one memo, and whole solves that print the same bytes with the
-// memo, with a memo that keeps replacing its outcomes, with none, and under
-// a limit on the address space.
+// lines (the log), the log wrapping around, a store into the log that others
+// overtake, a memo without room, several threads on one memo, and whole
+// solves that print the same bytes with the memo, with a memo that keeps
+// replacing its outcomes, with none, and under a limit on the address space.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +195,74 @@ TEST(LineCache, KeyStoredAgainAfterTheLogWentRound) {
   first.store(*memo);
   ASSERT_TRUE(line_cache_find(*memo, first.position, first.before.data(), MAX_LINES, first.hash(), &found));
   EXPECT_TRUE(first.matches(found));
+}
+
+// Key number `i` of a long line whose deduction sets every unknown cell:
+// its first 16 cells (blank or black) spell i and the rest are unknown, so
+// that most of its entry in the log is the list of the cells set.
+Case dense_case(uint32_t i, int length) {
+  Case c(i, length);
+  for (int p = 0; p < length; ++p) {
+    const auto cell = static_cast<size_t>(p);
+    c.before.bytes[cell] = p < 16 ? static_cast<int8_t>(1 + (i >> p & 1)) : CELL_UNKNOWN;
+    c.after.bytes[cell] = p < 16 ? c.before.bytes[cell] : static_cast<int8_t>(1 + (i + cell) % 3);
+  }
+  return c;
+}
+
+// The store that LineCache.OvertakenLogStoreSpoilsNoOutcome stalls: at the
+// chosen stage of the next store into the log, other stores go once round
+// the log and some way past the log's start, where the stalled entry's
+// place is.
+struct Overtaking {
+  static inline bool armed = false;
+  static inline int stage = 0;
+  static inline uint32_t next_key = 0;
+  static void overtake(LineCache& memo, int at_stage) {
+    if (!armed || at_stage != stage) return;
+    armed = false;
+    while (line_cache_stats(memo).far_turns == 0) dense_case(next_key++, 150).store(memo);
+    for (int k = 0; k < 40; ++k) dense_case(next_key++, 150).store(memo);
+  }
+  Overtaking() { line_cache_set_far_store_hook(overtake); }
+  ~Overtaking() { line_cache_set_far_store_hook(nullptr); }
+};
+
+// A store into the log that stalls, after it claimed its place or just
+// before it writes there, while other stores go round the log and past that
+// place: whatever it then does, every lookup finds the exact outcome of its
+// key or none, never one mixed from two entries. What a stalled entry could
+// spoil depends on where it falls among the entries that overtake it: the
+// runs shift it by a few short entries before it.
+TEST(LineCache, OvertakenLogStoreSpoilsNoOutcome) {
+  const ReserveLimit limit(size_t{256} << 10);
+  const Overtaking overtaking;
+  int wrong = 0;
+  int found_count = 0;
+  for (int stage : {0, 1}) {
+    for (uint32_t run = 0; run < 16; ++run) {
+      SCOPED_TRACE(testing::Message() << "stage " << stage << ", run " << run);
+      const LineCachePtr memo = make_line_cache();
+      for (uint32_t k = 0; k < run; ++k) Case(100000 + k, LINE_CACHE_NEAR_LENGTH + 1).store(*memo);
+      const Case stalled = dense_case(200000, MAX_LINES);
+      Overtaking::stage = stage;
+      Overtaking::next_key = 0;
+      Overtaking::armed = true;
+      stalled.store(*memo);
+      ASSERT_FALSE(Overtaking::armed);
+      std::vector<Case> stored;
+      for (uint32_t i = 0; i < Overtaking::next_key; ++i) stored.push_back(dense_case(i, 150));
+      stored.push_back(stalled);
+      for (const Case& c : stored) {
+        StoredOutcome found;
+        if (!line_cache_find(*memo, c.position, c.before.data(), c.before.length, c.hash(), &found)) continue;
+        ++found_count;
+        if (!c.matches(found)) ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(found_count, 0);
 }
 
 TEST(LineCache, WithoutRoomStoresNothing) {

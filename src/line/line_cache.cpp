@@ -84,11 +84,24 @@ size_t slot_stride(int words) {
 // meet the same few pages and lines of memory the trial's first pass wrote.
 //
 // An entry is written in place at its log position (the number of bytes
-// appended before it; its ring offset is the position modulo the ring size)
-// and only then published in the index. A reader copies the entry and then
-// checks that no writer has claimed ring bytes that reach it since: writers
-// claim their bytes before writing, so the claims tell exactly whether the
-// entry may have been overwritten while it was read.
+// appended before it; its ring offset is the position modulo the ring's
+// capacity, see claim) and only then published in the index.
+//
+// Once the log wraps around, the writers of one place in the ring come from
+// different turns of the log, and a writer may stall between claiming its
+// bytes and writing them while others go round and write there again: its
+// late words would land inside newer entries, whose readers would take a
+// newer key with an older outcome. So the ring is cut into chunks of
+// FAR_CHUNK_BYTES, and each chunk has a word telling which turn owns it and
+// how many writers of that turn are at work in it (see enter_chunk). A writer
+// enters the chunks its entry lies in before it writes and leaves them after;
+// it enters a chunk only when the chunk is at its own turn, or at an older
+// one with no writer left, which moves the chunk on to its turn. A writer
+// that finds its chunk at a newer turn, or held by writers of an older one,
+// stores nothing. Writers of one turn never share bytes (their claims are
+// apart), so an entry's bytes change after it was written only once its
+// chunk has moved on: a reader copies the entry and accepts it only if its
+// chunks are still at the entry's turn.
 //
 // Entry words: the identity word (table position, length, result, status,
 // count of cells set), the key cells, the positions of the cells set (four
@@ -102,9 +115,17 @@ constexpr size_t INDEX_SHARE = 16;  // ring bytes per index byte
 constexpr int LOG_POSITION_BITS = 40;
 constexpr uint64_t LOG_POSITION_MASK = (uint64_t{1} << LOG_POSITION_BITS) - 1;
 
+// A chunk's word: the log position where the ring's turn that owns the
+// chunk began (a multiple of the capacity, so its low bits are clear) and,
+// in CHUNK_WRITERS, the writers of that turn at work in the chunk.
+constexpr size_t FAR_CHUNK_BYTES = 4096;
+constexpr size_t CHUNK_SHARE = FAR_CHUNK_BYTES / sizeof(uint64_t);  // ring bytes per chunk-word byte
+constexpr uint64_t CHUNK_WRITERS = 0xFFFF;
+
 struct FarLog {
   uint8_t* ring_base = nullptr;
   uint64_t* index = nullptr;
+  uint64_t* chunks = nullptr;     // one word per chunk of the ring, see enter_chunk
   size_t index_buckets = 0;       // a power of two
   void* mapping = nullptr;
   size_t mapping_size = 0;
@@ -180,6 +201,8 @@ namespace {
 
 // Reserve bound set by line_cache_set_reserve_limit; 0: the default.
 std::atomic<size_t> reserve_limit{0};
+
+std::atomic<LineCacheFarStoreHook> far_store_hook{nullptr};
 
 // Counts one more event on a counter that several threads may bump: a plain
 // load and store, no locked instruction; a lost count only makes the
@@ -428,15 +451,16 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
 }
 
 // Reserves the far log: as large a ring as the budget allows with its index
-// (one slot per 128 bytes of ring), smaller when the system refuses, none
-// below MIN_RESERVE.
+// (one slot per 128 bytes of ring) and its chunk words, smaller when the
+// system refuses, none below MIN_RESERVE.
 FarLog* create_far(LineCache& cache) {
   size_t capacity = MIN_RESERVE;
   const size_t allowed = budget(cache);
-  while (capacity * 2 + capacity * 2 / INDEX_SHARE <= std::min(MAX_RING_BYTES, allowed)) capacity *= 2;
+  const auto far_bytes = [](size_t ring) { return ring + ring / INDEX_SHARE + ring / CHUNK_SHARE; };
+  while (far_bytes(capacity * 2) <= std::min(MAX_RING_BYTES, allowed)) capacity *= 2;
   for (; capacity >= MIN_RESERVE; capacity /= 2) {
     const size_t index_bytes = capacity / INDEX_SHARE;
-    const size_t mapping_size = index_bytes + capacity;
+    const size_t mapping_size = far_bytes(capacity);
     if (mapping_size > allowed) continue;
     void* mapping =
         mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -451,6 +475,7 @@ FarLog* create_far(LineCache& cache) {
     far->index = static_cast<uint64_t*>(mapping);
     far->index_buckets = index_bytes / LINE_BYTES;
     far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
+    far->chunks = reinterpret_cast<uint64_t*>(far->ring_base + capacity);
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
     note_reserved(cache, mapping_size);
@@ -491,8 +516,9 @@ uint64_t& slot_to_replace(uint64_t* bucket) {
 // Claims log bytes for an entry of `words` words and returns its log
 // position, or UINT64_MAX when the log positions ran out. An entry never
 // straddles the ring's end: a claim that would is left unused and the next
-// one taken, which starts at the ring's beginning unless other threads
-// claimed in between.
+// one taken. The ring is smaller than its capacity only while the log has
+// not reached the ring's end, so a claimed position's ring offset is the
+// position modulo the capacity, whatever size the ring has grown to since.
 uint64_t claim(FarLog& far, size_t words) {
   const uint64_t bytes = words * 8;
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -514,6 +540,49 @@ uint64_t claim(FarLog& far, size_t words) {
   }
   return UINT64_MAX;
 }
+
+// The ring's turn that log position `position` belongs to: the log position
+// where that turn began.
+uint64_t turn_of(const FarLog& far, uint64_t position) { return position & ~static_cast<uint64_t>(far.capacity - 1); }
+
+// The chunk words of the first and the last chunk the entry at `offset` of
+// `bytes` bytes lies in (the same word when it lies in one chunk; an entry
+// never spans more than two).
+uint64_t& first_chunk(const FarLog& far, size_t offset) { return far.chunks[offset / FAR_CHUNK_BYTES]; }
+uint64_t& last_chunk(const FarLog& far, size_t offset, size_t bytes) {
+  return far.chunks[(offset + bytes - 1) / FAR_CHUNK_BYTES];
+}
+static_assert((1 + (MAX_LINES + 7) / 8 + (MAX_LINES + 3) / 4 + (MAX_LINES + 7) / 8) * 8 <= FAR_CHUNK_BYTES,
+              "the longest entry lies in two chunks at most");
+
+// Enters the chunk as a writer of the turn that began at `turn`: when the
+// chunk is at that turn, or at an older one that no writer holds any more
+// (which moves the chunk on to `turn`). False, and nothing changed, when a
+// newer turn owns the chunk (this writer was overtaken) or writers of an
+// older one are still at work in it (this writer would overtake them).
+// Entering acquires what the writers that left the chunk wrote, so that the
+// entries written after it are newer in every byte; and a reader that sees
+// a byte written after it also sees the chunk's new turn.
+bool enter_chunk(uint64_t& chunk, uint64_t turn) {
+  std::atomic_ref<uint64_t> word(chunk);
+  uint64_t now = word.load(std::memory_order_relaxed);
+  for (;;) {
+    const uint64_t owner = now & ~CHUNK_WRITERS;
+    uint64_t next;
+    if (owner == turn) {
+      next = now + 1;
+    } else if (owner < turn && (now & CHUNK_WRITERS) == 0) {
+      next = turn + 1;
+    } else {
+      return false;
+    }
+    if (word.compare_exchange_weak(now, next, std::memory_order_acquire, std::memory_order_relaxed)) return true;
+  }
+}
+
+// Leaves a chunk entered by enter_chunk once the entry is written, releasing
+// what was written to the writer that next moves the chunk on.
+void leave_chunk(uint64_t& chunk) { std::atomic_ref<uint64_t>(chunk).fetch_sub(1, std::memory_order_release); }
 
 void store_far(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length, uint64_t hash,
                int8_t result, int8_t status) {
@@ -543,8 +612,23 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
     count(counters_of(cache).skipped_stores);
     return;
   }
-  const size_t ring = far->ring.load(std::memory_order_relaxed);
-  auto* entry = reinterpret_cast<uint64_t*>(far->ring_base + (log_position & (ring - 1)));
+  const LineCacheFarStoreHook hook = far_store_hook.load(std::memory_order_relaxed);
+  if (hook != nullptr) hook(cache, 0);
+  const size_t offset = log_position & (far->capacity - 1);
+  const uint64_t turn = turn_of(*far, log_position);
+  uint64_t& first = first_chunk(*far, offset);
+  uint64_t& last = last_chunk(*far, offset, entry_words * 8);
+  if (!enter_chunk(first, turn)) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  if (&last != &first && !enter_chunk(last, turn)) {
+    leave_chunk(first);
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  if (hook != nullptr) hook(cache, 1);
+  auto* entry = reinterpret_cast<uint64_t*>(far->ring_base + offset);
   store_release(entry[0], identity_word(position, length, result, status, set_count));
   for (int i = 0; i < words; ++i) store_release(entry[1 + i], cell_word(before, length, i));
   uint64_t* list = entry + 1 + words;
@@ -558,18 +642,20 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
     std::memcpy(&word, codes + 8 * i, 8);
     store_release(*list++, word);
   }
+  leave_chunk(first);
+  if (&last != &first) leave_chunk(last);
   store_release(slot_to_replace(index_bucket(*far, hash)),
                 index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
   count(counters_of(cache).stores);
 }
 
 // Copies the outcome of the entry at `log_position` into *outcome if the
-// entry holds this key and no writer has claimed its bytes since.
-bool read_far_entry(const FarLog& far, size_t ring, uint64_t log_position, int position, const int8_t* cells,
-                    int length, StoredOutcome* outcome) {
-  const size_t offset = log_position & (ring - 1);
+// entry holds this key and its chunks are still at its turn of the ring.
+bool read_far_entry(const FarLog& far, uint64_t log_position, int position, const int8_t* cells, int length,
+                    StoredOutcome* outcome) {
+  const size_t offset = log_position & (far.capacity - 1);
   const int words = (length + 7) / 8;
-  if (offset + (1 + static_cast<size_t>(words)) * 8 > ring) return false;
+  if (offset + (1 + static_cast<size_t>(words)) * 8 > far.capacity) return false;
   const auto* entry = reinterpret_cast<const uint64_t*>(far.ring_base + offset);
   const uint64_t identity = load_acquire(entry[0]);
   if ((identity & IDENTITY_KEY) != (identity_word(position, length, 0, 0) & IDENTITY_KEY)) return false;
@@ -579,7 +665,8 @@ bool read_far_entry(const FarLog& far, size_t ring, uint64_t log_position, int p
   differ |= load_acquire(entry[words]) ^ cell_word(cells, length, words - 1);
   if (differ != 0) return false;
   const int set_count = static_cast<int>(identity >> 48);
-  if (set_count > length || offset + far_entry_words(words, set_count) * 8 > ring) return false;
+  const size_t bytes = far_entry_words(words, set_count) * 8;
+  if (set_count > length || offset + bytes > far.capacity) return false;
   const uint64_t* list = entry + 1 + words;
   for (int i = 0; i < (set_count + 3) / 4; ++i) {
     const uint64_t word = load_acquire(*list++);
@@ -589,9 +676,14 @@ bool read_far_entry(const FarLog& far, size_t ring, uint64_t log_position, int p
     const uint64_t word = load_acquire(*list++);
     std::memcpy(outcome->set_codes + 8 * i, &word, 8);
   }
-  // Writers claim their bytes before they write: if no claim reaches this
-  // entry's bytes in the ring, what was read is the entry.
-  if (far.tail.load(std::memory_order_acquire) > log_position + ring) return false;
+  // A writer of a newer turn moves the chunk on before it writes there:
+  // if the entry's chunks are still at its turn, what was read is the entry
+  // (the loads above are acquire loads, so these two come after them).
+  const uint64_t turn = turn_of(far, log_position);
+  if ((load_acquire(first_chunk(far, offset)) & ~CHUNK_WRITERS) != turn ||
+      (load_acquire(last_chunk(far, offset, bytes)) & ~CHUNK_WRITERS) != turn) {
+    return false;
+  }
   outcome->set_count = static_cast<int16_t>(set_count);
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
@@ -603,11 +695,10 @@ bool find_far(const LineCache& cache, int position, const int8_t* cells, int len
   const FarLog* far = cache.far.load(std::memory_order_acquire);
   if (far == nullptr) return false;
   const uint64_t* bucket = index_bucket(*far, hash);
-  const size_t ring = far->ring.load(std::memory_order_acquire);
   for (size_t way = 0; way < INDEX_WAYS; ++way) {
     const uint64_t slot = load_acquire(bucket[way]);
     if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
-    if (read_far_entry(*far, ring, (slot & LOG_POSITION_MASK) - 1, position, cells, length, outcome)) return true;
+    if (read_far_entry(*far, (slot & LOG_POSITION_MASK) - 1, position, cells, length, outcome)) return true;
   }
   return false;
 }
@@ -639,6 +730,8 @@ void line_cache_destroy(LineCache* cache) {
 }
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }
+
+void line_cache_set_far_store_hook(LineCacheFarStoreHook hook) { far_store_hook.store(hook, std::memory_order_relaxed); }
 
 uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   return line_cache_mix(position, line_hash_of_cells(cells, length));

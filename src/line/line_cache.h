@@ -18,8 +18,10 @@
 // Lookups and stores may run on several threads at once, on one memo: each
 // slot carries a version word that a writer makes odd while it writes and
 // even again after, and a reader that sees the version change while it
-// copied the slot treats the lookup as a miss. Creating and destroying a
-// memo must happen while no other thread uses it.
+// copied the slot treats the lookup as a miss. The log of long lines tells
+// by the turn of the log each part of it belongs to whether an entry was
+// written over while it was read (see line_cache.cpp). Creating and
+// destroying a memo must happen while no other thread uses it.
 //
 // The memo never makes a run fail: it lives in address space it reserves for
 // itself, sized to what the process may still map; when none can be had, it
@@ -118,6 +120,13 @@ void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t c
 // bytes (tests use it to reach the fallbacks without a process limit); 0
 // restores the default.
 void line_cache_set_reserve_limit(size_t bytes);
+
+// For tests: a function that a store of a long line calls on the memo after
+// it has claimed its place in the log (stage 0) and again just before it
+// writes its entry there (stage 1), so that a test can act out a writer that
+// other threads overtake. Null (the default): none.
+using LineCacheFarStoreHook = void (*)(LineCache& cache, int stage);
+void line_cache_set_far_store_hook(LineCacheFarStoreHook hook);
 
 // Address space the process may still map without reaching its limits (the
 // address-space limit, and the data limit that private mappings count
