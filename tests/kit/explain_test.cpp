@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include "kit/assess.h"
 #include "kit/check.h"
@@ -220,7 +221,7 @@ std::vector<uint64_t> placements_of_line(const std::vector<uint64_t>& known, con
 // known, from the lines in `dirty` (every line when empty) on to those
 // crossing a changed cell; false when some cell has no colour left.
 // What each line's placements gave, by line and by what was known of it.
-using LineMemo = std::vector<std::map<std::vector<uint64_t>, std::vector<uint64_t>>>;
+using LineMemo = std::vector<std::unordered_map<std::string, std::vector<uint64_t>>>;
 
 bool brute_force_lines(const SolverPuzzle& p, LineMemo& memo, std::vector<uint64_t>& known,
                        std::vector<int32_t> dirty = {}) {
@@ -239,10 +240,14 @@ bool brute_force_lines(const SolverPuzzle& p, LineMemo& memo, std::vector<uint64
     const int32_t index = row ? line : line - p.height;
     const int32_t length = row ? p.width : p.height;
     auto cell_at = [&](int32_t k) { return static_cast<size_t>(row ? index * p.width + k : k * p.width + index); };
-    std::vector<uint64_t> line_known;
-    for (int32_t k = 0; k < length; ++k) line_known.push_back(known[cell_at(k)]);
-    auto [entry, fresh] = memo[static_cast<size_t>(line)].try_emplace(line_known);
-    if (fresh) entry->second = placements_of_line(line_known, row ? p.rows[index] : p.columns[index]);
+    std::string key;
+    for (int32_t k = 0; k < length; ++k) key.append(reinterpret_cast<const char*>(&known[cell_at(k)]), sizeof(uint64_t));
+    auto [entry, fresh] = memo[static_cast<size_t>(line)].try_emplace(key);
+    if (fresh) {
+      std::vector<uint64_t> line_known;
+      for (int32_t k = 0; k < length; ++k) line_known.push_back(known[cell_at(k)]);
+      entry->second = placements_of_line(line_known, row ? p.rows[index] : p.columns[index]);
+    }
     const std::vector<uint64_t>& truth = entry->second;
     for (int32_t k = 0; k < length; ++k) {
       if (truth[static_cast<size_t>(k)] == 0) return false;
@@ -302,8 +307,8 @@ std::string brute_force_rating(const SolverPuzzle& p) {
 }
 
 // A 12 x 12 picture whose steps need probes nested two deep, found (as the
-// 15 x 15 one that needs search in the test below) by changing random
-// pictures cell by cell towards harder ones.
+// one that needs search in the test below) by changing random pictures cell
+// by cell towards harder ones.
 const char* const NESTED_PROBES =
     "1 2 2 1\n1 1 1\n2 2 1 1\n2 1 3\n1\n1 2 1 2\n1 1 3\n1 1 1 1\n3 2\n2 1 1 1\n2 1 2\n2 3 1\n:\n"
     "1 3 1\n2 2 1\n1 1 1 1\n3 1 1 1\n1 1 1 2\n1 1 2 1\n1 1 2\n2 1 1\n1 2 1 1 1\n2 1 1 1\n1 1 2 1\n1 1 2\n";
@@ -355,11 +360,9 @@ TEST(KitExplain, DifficultyIsTheLeastProbeDepthThatSolves) {
   }
   // Pictures that need nested probes or search.
   cases.emplace_back("nested probes", black_and_white(NESTED_PROBES));
-  cases.emplace_back("search", black_and_white("1 2 2 1\n1 1 1 1 1 1\n2 1 3\n7\n1 1 1 1\n1 3 1 1\n1 3 2\n1 5\n"
-                                               "2 1 2\n3 2 1 1 1\n2 1 3\n3 2 3\n1 1 2 1\n1 2 2 1 1\n1 1 2\n:\n"
-                                               "3 2 2 1\n1 1 4\n1 2 1 1\n1 1 2\n2 1 2 1\n1 1 5 1\n1 1 1 2\n"
-                                               "1 1 1 1 1 2\n1 3 1 2\n2 1 1\n1 1 1 3\n3 2 1\n1 2 1 2\n1 1 1 2 1\n"
-                                               "2 1 1 2\n"));
+  cases.emplace_back("search", black_and_white("3 1\n1 2 1 1\n2 1\n3 1\n1 3 1\n1 1 2 1\n2 3 1\n3 1 1\n1 1 2\n"
+                                               "1 1 3 1\n1 1\n2 1\n:\n1 1 3\n1 2 1\n1 1 2\n2 1\n1 2\n1 1 3 1\n"
+                                               "1 1 1\n1 2 4\n2 1 2\n2 2 1\n1 1\n1 1 1 1 1\n"));
   std::map<std::string, int> rated;
   for (const auto& [name, puzzle] : cases) {
     const SolveResult solved = solve_puzzle(puzzle, SolveLimits{});
