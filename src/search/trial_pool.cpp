@@ -38,6 +38,13 @@ namespace {
 // scans nested in the first.
 constexpr int32_t WINDOW_PER_THREAD = 2;
 
+// Trials that ended undecided ahead of the first uncommitted one cannot be
+// the winner, so they widen the window by their number: a slow trial at the
+// head no longer stops the threads once they have run the trials behind it.
+// Trials under way or done and not yet committed are at most this many per
+// thread (the slots of a scan's results).
+constexpr int32_t RESULTS_PER_THREAD = 4;
+
 // A thread claims a scan's trials in batches worth this much, so that the
 // claims and wake-ups of cheap trials cost little beside them.
 constexpr int64_t BATCH_NS = 10000;
@@ -143,7 +150,8 @@ struct ScanJob {
   int32_t depth = 0;
   int32_t count = 0;
   int32_t window = 0;  // trials ahead of the first uncommitted one, at least
-  int32_t widest = 0;  // ... and at most
+  int32_t reach = 0;   // ... and at most, besides those done undecided
+  int32_t widest = 0;  // the slots of `results`: trials ahead, in all
   int owner = 0;       // the pool slot of the thread that opened the scan
   int64_t cost = 0;    // nanoseconds a trial takes here, as measured so far (0: unknown)
   int64_t join_ns = 0; // TrialPool::join_ns
@@ -156,6 +164,8 @@ struct ScanJob {
   alignas(64) std::atomic<int32_t> next{0};
   alignas(64) std::atomic<int32_t> committed{0};
   alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
+  // Trials that ended undecided and are not committed yet.
+  alignas(64) std::atomic<int32_t> done_ahead{0};
   // Threads inside the job, plus CLOSING once the owner waits for them to
   // leave: the last one wakes it, and touches the job no more.
   alignas(64) std::atomic<int32_t> workers{0};
@@ -236,6 +246,7 @@ struct TrialPool::Impl {
   }
 
   int32_t widest_window() const { return WINDOW_PER_THREAD * thread_count; }
+  int32_t result_slots() const { return RESULTS_PER_THREAD * thread_count; }
   int32_t window_for(int limit, int depth) const {
     const int64_t trials = committed_at[limit][depth].load(std::memory_order_relaxed);
     const int64_t winners = winners_at[limit][depth].load(std::memory_order_relaxed);
@@ -264,7 +275,8 @@ namespace {
 // Trials of the job from this one on may not be started yet.
 int32_t claim_bound(const ScanJob& job) {
   const int32_t committed = job.committed.load(std::memory_order_seq_cst);
-  return committed + std::min(job.widest, std::max(job.window, committed == 0 ? 1 : committed + 2));
+  const int32_t window = std::min(job.reach, std::max(job.window, committed == 0 ? 1 : committed + 2));
+  return committed + std::min(job.widest, window + job.done_ahead.load(std::memory_order_relaxed));
 }
 
 // Threads besides the owner that the job's trials pay for now: those that may
@@ -393,6 +405,7 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
     if (context != nullptr) context->clean = false;
   }
   result.outcome = outcome;
+  if (outcome == TASK_UNDECIDED) job.done_ahead.fetch_add(1, std::memory_order_relaxed);
   result.ready.store(1, std::memory_order_seq_cst);
   if (job.committed.load(std::memory_order_seq_cst) == k) pool.impl->advance(job);
   return outcome;
@@ -615,6 +628,7 @@ void TrialPool::Impl::advance(ScanJob& job) {
         job.committed_stats[level][1] += result.stats[level][1];
       }
       result.ready.store(0, std::memory_order_relaxed);
+      job.done_ahead.fetch_sub(1, std::memory_order_relaxed);
       job.committed.store(++k, std::memory_order_seq_cst);
     }
     job.commit_lock.store(0, std::memory_order_seq_cst);
@@ -780,7 +794,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     job.depth = state.current_level;
     job.count = static_cast<int32_t>(job.cells.size());
     job.window = pool.window_for(state.level_limit, state.current_level);
-    job.widest = pool.widest_window();
+    job.reach = pool.widest_window();
+    job.widest = pool.result_slots();
     job.owner = state.pool_slot;
     job.cost = pool.trial_ns[state.level_limit][state.current_level].load(std::memory_order_relaxed);
     job.join_ns = state.pool->join_ns();
