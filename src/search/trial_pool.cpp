@@ -405,7 +405,15 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
     if (context != nullptr) context->clean = false;
   }
   result.outcome = outcome;
-  if (outcome == TASK_UNDECIDED) job.done_ahead.fetch_add(1, std::memory_order_relaxed);
+  if (outcome == TASK_UNDECIDED) {
+    job.done_ahead.fetch_add(1, std::memory_order_relaxed);
+  } else if (outcome == TASK_FIXED || outcome == TASK_COMPLETE) {
+    // The winner comes at k or before: the trials after k are not wanted,
+    // whichever it is, and every trial before k has been claimed already.
+    int32_t from = job.cancel_from.load(std::memory_order_relaxed);
+    while (from > k + 1 && !job.cancel_from.compare_exchange_weak(from, k + 1)) {
+    }
+  }
   result.ready.store(1, std::memory_order_seq_cst);
   if (job.committed.load(std::memory_order_seq_cst) == k) pool.impl->advance(job);
   return outcome;
