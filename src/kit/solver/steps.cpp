@@ -90,16 +90,41 @@ struct Stepper {
   // The line step that settles the most cells (else narrows the most), or
   // false when no line changes anything. Sets result.contradiction when a
   // line has no arrangement.
-  bool line_step() {
+  //
+  // With `consistent` (the puzzle is known to have a solution, so no line
+  // runs out of arrangements), the lines whose counts are known are looked
+  // at first, and a line whose open cells are too few to beat the best so
+  // far is not solved: the line chosen is the same, the first of the most.
+  bool line_step(bool consistent) {
     int32_t best = -1;
     int64_t best_score = 0;
+    auto score_of = [&](int32_t line) {
+      return int64_t{settles[static_cast<size_t>(line)]} * 65536 + narrows[static_cast<size_t>(line)];
+    };
+    if (consistent) {
+      for (int32_t line = 0; line < logic.line_count(); ++line) {
+        if (fresh[static_cast<size_t>(line)] && score_of(line) > best_score) {
+          best_score = score_of(line);
+          best = line;
+        }
+      }
+    }
     for (int32_t line = 0; line < logic.line_count(); ++line) {
+      if (consistent) {
+        if (fresh[static_cast<size_t>(line)]) continue;
+        // A line settles at most its open cells, and then narrows none.
+        int64_t open = 0;
+        for (int32_t k = 0; k < logic.line_length(line); ++k) {
+          open += one_colour(cells[static_cast<size_t>(logic.cell_of(line, k))]) ? 0 : 1;
+        }
+        if (open * 65536 < best_score) continue;
+      }
       if (!look_at(line)) {
         result.contradiction = true;
         return false;
       }
-      const int64_t score = int64_t{settles[static_cast<size_t>(line)]} * 65536 + narrows[static_cast<size_t>(line)];
-      if (score > best_score) {
+      const int64_t score = score_of(line);
+      if (score > best_score || (score == best_score && score > 0 && line < best)) {
         best_score = score;
         best = line;
       }
@@ -236,7 +261,7 @@ Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const
       s.result.stopped = true;
       return std::move(s.result);
     }
-    if (s.line_step()) continue;
+    if (s.line_step(!solution.empty())) continue;
     if (s.result.contradiction) {
       s.result.steps.clear();
       return std::move(s.result);
