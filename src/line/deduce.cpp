@@ -37,10 +37,7 @@ struct LineWriter {
     const int x = is_row ? p : index;
     const int y = is_row ? index : p;
     const int crossing = state.line_slot[crossing_base + p];
-    write_cell_in_lines(state, cell, x, y, is_row ? own_position : crossing, is_row ? crossing : own_position,
-                        CELL_UNKNOWN, value);
-    ++state.known_cells;
-    add_to_neighbours(state, x, y, +1);
+    set_unknown_cell(state, cell, x, y, is_row ? own_position : crossing, is_row ? crossing : own_position, value);
     mark_line_pending(state, crossing);
     if (state.current_level > 0) journal_push(state, cell);
   }

@@ -1,5 +1,6 @@
 #include "search/solve_levels.h"
 
+#include <cassert>
 #include <memory>
 #include <new>
 
@@ -19,6 +20,7 @@ SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const S
 
   state.current_level = 0;
   if (sweep_lines(table, state) != 0) return SolveStatus::CONTRADICTION;
+  assert(grid_consistent(state, lines));
   if (state.known_cells == state.total_cells) return SolveStatus::SOLVED;
   grids.attach_journal(state);
   const LineCachePtr memo = make_line_cache();
@@ -50,6 +52,7 @@ SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const S
       status = SolveStatus::CONTRADICTION;
       break;
     }
+    assert(grid_consistent(state, lines));
     if (state.known_cells == state.total_cells) {
       status = SolveStatus::SOLVED;
       break;

@@ -64,7 +64,7 @@ int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* ca
 // marks its row and column pending. Inside the memo's reach, the slots their
 // lookups will read start loading now.
 void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int row_slot, int column_slot) {
-  write_cell_in_lines(state, cell, x, y, row_slot, column_slot, state.cells[cell], value);
+  write_trial_cell(state, cell, x, y, row_slot, column_slot, value);
   mark_line_pending(state, row_slot);
   mark_line_pending(state, column_slot);
   if (state.memo != nullptr && state.packed_lines) {
@@ -183,8 +183,7 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
   const int row_slot = state.line_slot[y];
   const int column_slot = state.line_slot[state.height + x];
 
-  ++state.known_cells;
-  add_to_neighbours(state, x, y, +1);
+  begin_trial_cell(state, x, y);
   save_trial_grid(state);
 
   int8_t candidates[CANDIDATE_SLOTS];
@@ -223,9 +222,7 @@ int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index) {
     survivor = candidate;
   }
   if (two_survivors) {
-    write_cell(state, cell_index, x, y, CELL_UNKNOWN);
-    --state.known_cells;
-    add_to_neighbours(state, x, y, -1);
+    end_trial_cell_unknown(state, cell_index, x, y);
     result = -1;
   } else {
     set_cell(state, cell_index, x, y, survivor, row_slot, column_slot);

@@ -343,15 +343,7 @@ void take_grid(TrialContext& context, const ScanJob& job) {
   SolveState& state = context.state;
   const SolveState& source = *job.source;
   if (!context.clean || context.job_id != job.id) {
-    const size_t cells = static_cast<size_t>(source.total_cells);
-    std::memcpy(state.cells, source.cells, cells);
-    if (state.column_cells != nullptr) std::memcpy(state.column_cells, source.column_cells, cells);
-    std::memcpy(state.neighbour_counts, source.neighbour_counts,
-                static_cast<size_t>((source.width + 2) * (source.height + 2)));
-    std::memcpy(state.line_status, source.line_status, sizeof state.line_status);
-    std::memcpy(state.pending_set, source.pending_set, sizeof state.pending_set);
-    std::memcpy(state.line_hashes, source.line_hashes, sizeof state.line_hashes);
-    state.known_cells = source.known_cells;
+    copy_grid(state, source);
     context.job_id = job.id;
     context.clean = true;
   }
@@ -872,23 +864,14 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   }
   pool.committed_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
   pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
-  std::memcpy(state.line_status, result.statuses.data(), sizeof state.line_status);
-  std::memcpy(state.pending_set, result.pending, sizeof state.pending_set);
+  take_line_statuses(state, result.statuses.data(), result.pending);
   if (result.outcome == TASK_COMPLETE) {
-    std::memcpy(state.cells, result.cells.data(), result.cells.size());
-    if (state.column_cells != nullptr) {
-      std::memcpy(state.column_cells, result.column_cells.data(), result.column_cells.size());
-    }
-    std::memcpy(state.neighbour_counts, result.neighbours.data(), result.neighbours.size());
-    rehash_lines(state);
-    state.known_cells = state.total_cells;
+    take_completed_grid(state, result.cells.data(), result.column_cells.data(), result.neighbours.data());
     outcome.complete = true;
     return outcome;
   }
   const int32_t cell = job.cells[static_cast<size_t>(k)];
-  write_cell(state, cell, result.value);
-  ++state.known_cells;
-  add_to_neighbours(state, cell, +1);
+  set_unknown_cell(state, cell, result.value);
   outcome.fixed = static_cast<int32_t>(job.positions[static_cast<size_t>(k)]);
   return outcome;
 }
