@@ -13,7 +13,7 @@ Assessment assess(const SolverPuzzle& puzzle, const SolveResult& result, const A
   const bool one = result.verdict == Verdict::line || result.verdict == Verdict::unique;
   const double left = options.timeout_seconds > 0 ? std::max(0.01, options.timeout_seconds - result.seconds)
                                                   : RATING_SECONDS;
-  if (one && !result.grids.empty()) {
+  if (options.rate && one && !result.grids.empty()) {
     StepLimits limits;
     limits.probe_depth = result.verdict == Verdict::line ? 0 : 2;
     limits.timeout_seconds = left;

@@ -16,6 +16,7 @@ namespace kit {
 inline constexpr double RATING_SECONDS = 10;
 
 struct AssessOptions {
+  bool rate = false;           // rate a puzzle with one solution (--rate)
   bool open = false;           // find the open cells of a puzzle with several solutions
   double timeout_seconds = 0;  // for the rating and the open cells together; 0: RATING_SECONDS for the rating
   const std::atomic<bool>* cancel = nullptr;
@@ -23,7 +24,8 @@ struct AssessOptions {
 
 struct Assessment {
   // "line", "probe-1", "probe-2", "search", or "unrated" when the steps ran
-  // out of time; empty for a puzzle without exactly one solution.
+  // out of time; empty when not asked for and for a puzzle without exactly
+  // one solution.
   std::string difficulty;
   int64_t line_steps = 0, probe1_steps = 0, probe2_steps = 0, search_steps = 0;
   bool open_asked = false;  // --open, and the puzzle has several solutions
@@ -31,8 +33,9 @@ struct Assessment {
   std::vector<uint8_t> first;  // the solution the hints' colours come from
 };
 
-// The rating of a puzzle with one solution (verdict line or unique), and
-// with `options.open` the open cells of one with several.
+// With `options.rate` the rating of a puzzle with one solution (verdict
+// line or unique), and with `options.open` the open cells of one with
+// several.
 Assessment assess(const SolverPuzzle& puzzle, const SolveResult& result, const AssessOptions& options);
 
 // What the assessment adds to check's DETAIL column (" difficulty=..."), or

@@ -400,7 +400,8 @@ size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::f
 int run_check(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
                                        {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
-                                       {"index", 0, true},  {"open", 0, false},      {"recursive", 'r', false}};
+                                       {"index", 0, true},  {"open", 0, false},      {"recursive", 'r', false},
+                                       {"rate", 0, false}};
   ParsedArgs parsed;
   if (parse_args("check", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -429,6 +430,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
     return EXIT_REFUSED;
   }
   AssessOptions assess_options;
+  assess_options.rate = parsed.has("rate");
   assess_options.open = parsed.has("open");
   assess_options.timeout_seconds = limits.timeout_seconds;
   assess_options.cancel = limits.cancel;

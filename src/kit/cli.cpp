@@ -59,7 +59,7 @@ const std::vector<Verb> verb_table = {
      "leaves cells open, or no second solution was ruled out in time; or nothing is drawn: the clues "
      "contradict each other, or no solution was found in time\n"
      "2\ta bad command line or input; nothing is written\n"},
-    {"check", "check [-j N] [-r] [--max K] [--timeout S] [--json] [--solutions] [--open] [--from FORMAT] [--index N] INPUT...",
+    {"check", "check [-j N] [-r] [--max K] [--timeout S] [--json] [--solutions] [--open] [--rate] [--from FORMAT] [--index N] INPUT...",
      "count each puzzle's solutions and tell whether line logic alone finds the picture",
      "prints one line per INPUT, in order:\n"
      "  INPUT<TAB>VERDICT<TAB>solutions=N nodes=N probes=N conflicts=N seconds=S\n"
@@ -77,8 +77,8 @@ const std::vector<Verb> verb_table = {
      "seconds\n"
      "--solutions\talso print the solutions found (at most 1000) and the cells where the first two differ\n"
      "--open\tfor several solutions: every cell in which two differ, and hints that leave one\n"
-     "\tfor one solution the detail gives the difficulty (line, probe-1, probe-2, search) and the steps "
-     "of each kind\n"
+     "--rate\tfor one solution: the difficulty (line, probe-1, probe-2, search) and the steps of each "
+     "kind, in the detail\n"
      "--from FORMAT\tas for convert\n"
      "--index N\tcheck only the Nth puzzle of an XML puzzle set (default: every puzzle, each on a line "
      "of its own as INPUT#N)\n",

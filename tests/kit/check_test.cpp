@@ -426,7 +426,8 @@ TEST(KitCheck, RefusedOptions) {
 namespace {
 
 // --open lists every cell in which two solutions differ and hints that
-// leave one; a puzzle with one solution is rated. The puzzle: a fixed red
+// leave one; with --rate a puzzle with one solution is rated, without it
+// not (neither in text nor in JSON). The puzzle: a fixed red
 // top row over a 3 x 3 block with one black cell per row and column (six
 // solutions), so the top row is determined and the block is open.
 TEST(KitCheck, OpenCellsHintsAndDifficulty) {
@@ -451,9 +452,23 @@ TEST(KitCheck, OpenCellsHintsAndDifficulty) {
   // A cross needs line logic only.
   const std::string cross = dir + "/cross.txt";
   kit_test::write_text(cross, "1\n3\n1\n:\n1\n3\n1\n");
-  const kit_test::RunResult rated = run_kerolkit({"check", "--json", cross});
+  const kit_test::RunResult rated = run_kerolkit({"check", "--rate", "--json", cross});
   EXPECT_NE(rated.out.find("\"difficulty\": \"line\", \"steps\": {\"line\": "), std::string::npos) << rated.out;
   EXPECT_NE(rated.out.find("\"probe-1\": 0, \"probe-2\": 0, \"search\": 0}"), std::string::npos) << rated.out;
+  const kit_test::RunResult rated_text = run_kerolkit({"check", "--rate", cross});
+  EXPECT_NE(rated_text.out.find(" difficulty=line steps=line:"), std::string::npos) << rated_text.out;
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--json"}, {"--open"}}) {
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(cross);
+    const kit_test::RunResult plain = run_kerolkit(args);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(plain.out.find("\tline\tsolutions=1 ") != std::string::npos ||
+                plain.out.find("\"verdict\": \"line\"") != std::string::npos)
+        << plain.out;
+    EXPECT_EQ(plain.out.find("difficulty"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("steps"), std::string::npos) << plain.out;
+  }
   std::filesystem::remove_all(dir);
 }
 

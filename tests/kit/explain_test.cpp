@@ -368,8 +368,12 @@ TEST(KitExplain, DifficultyIsTheLeastProbeDepthThatSolves) {
     const SolveResult solved = solve_puzzle(puzzle, SolveLimits{});
     if (solved.verdict != Verdict::line && solved.verdict != Verdict::unique) continue;
     const std::string expected = brute_force_rating(puzzle);
-    const kit::Assessment assessment = kit::assess(puzzle, solved, kit::AssessOptions{});
+    kit::AssessOptions rate;
+    rate.rate = true;
+    const kit::Assessment assessment = kit::assess(puzzle, solved, rate);
     EXPECT_EQ(assessment.difficulty, expected) << name << ": " << describe_puzzle(puzzle);
+    // Unasked, nothing is rated.
+    EXPECT_EQ(kit::assess(puzzle, solved, kit::AssessOptions{}).difficulty, "") << name;
     ++rated[expected];
   }
   for (const char* rating : {"line", "probe-1", "probe-2", "search"}) EXPECT_GE(rated[rating], 1) << rating;
@@ -403,7 +407,7 @@ TEST(KitExplain, TheVerbWritesStepsAsTextAndJson) {
   EXPECT_NE(nested.out.find(", then trying each colour of the other open cells would leave "), std::string::npos)
       << nested.out;
   EXPECT_EQ(nested.out.find("no step a person can take"), std::string::npos) << nested.out;
-  const kit_test::RunResult rated = kit_test::run_kerolkit({"check", dir + "/nested.txt"});
+  const kit_test::RunResult rated = kit_test::run_kerolkit({"check", "--rate", dir + "/nested.txt"});
   EXPECT_NE(rated.out.find(" difficulty=probe-2 "), std::string::npos) << rated.out;
   std::filesystem::remove_all(dir);
 }

@@ -343,7 +343,7 @@ TEST(KitMake, ReadmeRoundTrip) {
       kit_test::run_kerolkit({"make", "--title", "Cup of tea", "-o", dir + "/cup.txt", picture});
   EXPECT_EQ(made.status, 0);
   EXPECT_EQ(made.err, "kerolkit: " + picture + ": note: unique: one solution, but line logic alone does not find it\n");
-  const kit_test::RunResult checked = kit_test::run_kerolkit({"check", "--open", dir + "/cup.txt"});
+  const kit_test::RunResult checked = kit_test::run_kerolkit({"check", "--rate", "--open", dir + "/cup.txt"});
   EXPECT_EQ(checked.status, 0);
   EXPECT_NE(checked.out.find("\tunique\tsolutions=1 nodes=0 "), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find(" difficulty=probe-1 steps=line:48,probe-1:1,probe-2:0,search:0\n"), std::string::npos)
