@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,11 @@ namespace {
 using kerol_test::neighbour_counts_for;
 using kerol_test::TestGrid;
 
-// What a cell trial does with a cell it fixes: set it, count it, raise the
-// neighbours around it, then record it.
+// What a cell trial does with a cell it fixes: set it through the grid
+// (which counts it and raises the neighbours around it), then record it.
 void set_and_push(TestGrid& grid, int x, int y, int8_t value) {
   const int32_t cell = x + y * grid.state.width;
-  grid.set(x, y, value);
-  ++grid.state.known_cells;
-  add_to_neighbours(grid.state, cell, +1);
+  set_unknown_cell(grid.state, cell, value);
   journal_push(grid.state, cell);
 }
 
@@ -281,6 +280,44 @@ TEST_F(JournalTest, DepthZeroDeductionsAreNotRecorded) {
   EXPECT_EQ(grid.line_text(ORIENT_ROW, 0), "###");
   EXPECT_EQ(grid.state.known_cells, 3);
   expect_consistent(grid);
+}
+
+// grid_consistent, the debug check of the grid's invariants, agrees with
+// the independent check on a grid written through the grid's functions, and
+// fails on each way of writing past them.
+TEST_F(JournalTest, GridCheckFindsEveryWriteThatBypassesTheGrid) {
+  auto make = [](TestGrid& grid) {
+    grid.set_all_status(LINE_PARTIAL);
+    mark_line_pending(grid.state, grid.position(ORIENT_COLUMN, 2));
+    set_unknown_cell(grid.state, 0, CELL_BLACK);                        // (0, 0)
+    set_unknown_cell(grid.state, 2 + 2 * grid.state.width, CELL_BLANK);  // (2, 2)
+  };
+  {
+    TestGrid grid({"1", "1", "1"}, {"1", "1", "1", "1"}, {"????", "??r?", "????"});
+    make(grid);
+    expect_consistent(grid);
+    EXPECT_TRUE(grid_consistent(grid.state, grid.line_count()));
+  }
+  struct Fault {
+    const char* name;
+    std::function<void(SolveState&)> apply;
+  };
+  const std::vector<Fault> faults = {
+      {"a cell without its mirror or hashes", [](SolveState& s) { s.cells[5] = CELL_BLACK; }},
+      {"the mirror alone", [](SolveState& s) { s.column_cells[1 * s.height + 1] = CELL_BLACK; }},
+      {"a cell and its lines but not its count", [](SolveState& s) { write_cell(s, 5, CELL_BLACK); }},
+      {"known_cells alone", [](SolveState& s) { ++s.known_cells; }},
+      {"a neighbour count", [](SolveState& s) { ++s.neighbour_counts[(3 + 1) + (1 + 1) * (s.width + 2)]; }},
+      {"a line hash", [](SolveState& s) { s.line_hashes[s.line_slot[1]] ^= 4; }},
+      {"a status without its pending bit", [](SolveState& s) { s.line_status[s.line_slot[0]] = LINE_PENDING; }},
+      {"a pending bit without its status", [](SolveState& s) { s.pending_set[0] |= uint64_t{1} << s.line_slot[0]; }},
+  };
+  for (const Fault& fault : faults) {
+    TestGrid grid({"1", "1", "1"}, {"1", "1", "1", "1"}, {"????", "??r?", "????"});
+    make(grid);
+    fault.apply(grid.state);
+    EXPECT_FALSE(grid_consistent(grid.state, grid.line_count())) << fault.name;
+  }
 }
 
 }  // namespace
