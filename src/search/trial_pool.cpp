@@ -129,7 +129,9 @@ struct alignas(64) Waker {
 // scan's owner once `ready` is set.
 struct alignas(64) TaskResult {
   std::atomic<int> ready{0};
-  int8_t outcome = TASK_UNDECIDED;
+  // Atomic because the scan's owner may look at a slot whose trial another
+  // thread has just committed, while the slot's next trial writes it.
+  std::atomic<int8_t> outcome{TASK_UNDECIDED};
   int8_t value = CELL_UNKNOWN;        // the colour a fixed cell got
   int64_t steps = 0;                  // steps the trial took
   int64_t stats[MAX_LEVEL + 1][2] = {};
@@ -396,7 +398,7 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
     outcome = TASK_NO_MEMORY;
     if (context != nullptr) context->clean = false;
   }
-  result.outcome = outcome;
+  result.outcome.store(outcome, std::memory_order_relaxed);
   if (outcome == TASK_UNDECIDED) {
     job.done_ahead.fetch_add(1, std::memory_order_relaxed);
   } else if (outcome == TASK_FIXED || outcome == TASK_COMPLETE) {
@@ -618,7 +620,7 @@ void TrialPool::Impl::advance(ScanJob& job) {
     while (k < job.count) {
       TaskResult& result = job.results[static_cast<size_t>(k % job.widest)];
       if (result.ready.load(std::memory_order_seq_cst) == 0) break;
-      if (result.outcome != TASK_UNDECIDED) {
+      if (result.outcome.load(std::memory_order_relaxed) != TASK_UNDECIDED) {
         decided = true;
         break;
       }
@@ -819,7 +821,15 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     k = job.committed.load(std::memory_order_seq_cst);
     if (k == job.count) break;
     TaskResult& head = job.results[static_cast<size_t>(k % job.widest)];
-    if (head.ready.load(std::memory_order_seq_cst) != 0 && head.outcome != TASK_UNDECIDED) break;
+    // Another thread may commit trial k meanwhile, and the slot then takes
+    // trial k + widest: a decided head counts only if k is still the first
+    // trial not committed (a decided trial is the owner's to commit, so it
+    // then stays in its slot).
+    if (head.ready.load(std::memory_order_seq_cst) != 0 &&
+        head.outcome.load(std::memory_order_relaxed) != TASK_UNDECIDED &&
+        job.committed.load(std::memory_order_seq_cst) == k) {
+      break;
+    }
     if (state.ticket != nullptr && trial_cancelled(*state.ticket)) {
       job.cancel_from.store(0, std::memory_order_relaxed);
       pool.close(job);
@@ -832,7 +842,8 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
     });
   }
   const int8_t decided =
-      k < job.count ? job.results[static_cast<size_t>(k % job.widest)].outcome : static_cast<int8_t>(TASK_UNDECIDED);
+      k < job.count ? job.results[static_cast<size_t>(k % job.widest)].outcome.load(std::memory_order_relaxed)
+                    : static_cast<int8_t>(TASK_UNDECIDED);
   if (decided == TASK_NO_MEMORY) job.cancel_from.store(k, std::memory_order_relaxed);
   pool.close(job);
   if (decided == TASK_DROPPED) {  // only when this state's own trial was cancelled
@@ -865,7 +876,7 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   pool.committed_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
   pool.winners_at[state.level_limit][depth].fetch_add(1, std::memory_order_relaxed);
   take_line_statuses(state, result.statuses.data(), result.pending);
-  if (result.outcome == TASK_COMPLETE) {
+  if (result.outcome.load(std::memory_order_relaxed) == TASK_COMPLETE) {
     take_completed_grid(state, result.cells.data(), result.column_cells.data(), result.neighbours.data());
     outcome.complete = true;
     return outcome;
