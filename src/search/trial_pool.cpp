@@ -220,6 +220,7 @@ struct TrialPool::Impl {
   int64_t private_state_limit = -1;  // see limit_private_states
   std::atomic<int64_t> private_states{0};
   alignas(64) std::atomic<int32_t> idle_count{0};
+  alignas(64) std::atomic<uint32_t> openings{0};  // jobs opened so far, counted under `mutex`
   // Under share_cpus: threads of the pool that may be awake at once (the
   // solve's own included), and when the system's load was last read.
   bool sharing = false;
@@ -683,18 +684,23 @@ bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready) 
 // False when there was none.
 bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
   ScanJob* job = nullptr;
+  uint32_t seen_openings = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
     job = pick(slot_index, min_depth);
     if (job == nullptr) return false;
     job->workers.fetch_add(1, std::memory_order_relaxed);
+    seen_openings = openings.load(std::memory_order_relaxed);
   }
   Slot& slot = *slots[static_cast<size_t>(slot_index)];
   bool ran = false;
+  // A thread that stays runs batch after batch of the job until another job
+  // opens: that one may come first in the one-thread order (a scan nested in
+  // an earlier trial), and the thread picks again.
   for (int32_t taken = 0, k; (k = claim_trials(*job, job->batch, taken)) >= 0;) {
     run_timed(*pool, slot, slot_index, *job, k, taken);
     ran = true;
-    if (!stay) break;
+    if (!stay || openings.load(std::memory_order_relaxed) != seen_openings) break;
   }
   const int owner = job->owner;
   if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == CLOSING + 1 && slot_index != owner) {
@@ -714,6 +720,7 @@ void TrialPool::Impl::open(ScanJob& job) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     jobs.push_back(&job);
+    openings.fetch_add(1, std::memory_order_relaxed);
   }
   offer(job);
 }
