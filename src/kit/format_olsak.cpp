@@ -119,6 +119,11 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       const int32_t rgb = x11_rgb(word);
       if (rgb == NO_RGB) warning(messages, line_number, "unknown colour '" + excerpt(word) + "'; it gets a colour of its own");
       Colour colour{word, std::string(1, static_cast<char>(input)), rgb};
+      // "#rrggbb name": a single word after a value is the colour's name, as
+      // write_g puts it there; a comment of several words stays a comment.
+      if (word[0] == '#' && rgb != NO_RGB && !comment.empty() && comment.find_first_of(" \t") == std::string::npos) {
+        colour.name = comment;
+      }
       if (input == '0') {
         puzzle.palette[BACKGROUND] = colour;
         colour_index[input] = BACKGROUND;
@@ -280,7 +285,9 @@ int write_g(const Puzzle& puzzle, std::string& out, Messages& messages) {
   if (!puzzle.copyright.empty()) text += preamble_line("copyright " + puzzle.copyright) + "\n";
   if (declare) {
     // "IN:OUT WORD comment": the input character after numbers, the one for
-    // printing, the colour as #rrggbb and its name as a comment.
+    // printing, and the colour: its name when that is an X11 word of the
+    // same value, else #rrggbb followed by the name, which read_g takes back
+    // when it is one word.
     text += "#d\n";
     auto declaration = [&](char input, char shown, int index) {
       const Colour& colour = puzzle.palette[static_cast<size_t>(index)];
@@ -292,6 +299,12 @@ int write_g(const Puzzle& puzzle, std::string& out, Messages& messages) {
       std::string comment;
       for (char c : colour.name) comment += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
       comment = trim(comment);
+      const bool one_word = !comment.empty() && comment == colour.name &&
+                            comment.find_first_of(" /\\") == std::string::npos;
+      if (one_word && x11_rgb(comment) == rgb) {
+        text += std::string("   ") + input + ":" + shown + "  " + comment + "\n";
+        return;
+      }
       if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) comment = "colour " + comment;
       text += std::string("   ") + input + ":" + shown + "  " + rgb_text(rgb) + (comment.empty() ? "" : "   " + comment) + "\n";
     };

@@ -310,7 +310,7 @@ TEST(KitWriters, NonGAndMkBytes) {
   EXPECT_EQ(out, "title \"Red cap\"\nwidth 5\nheight 4\ncolor r #ff0000\n\nrows\n3r\n1r,1,2\n3\n2r\n\n"
                  "columns\n2r\n1r,2\n1r,1,1r\n2,1r\n1\n\ngoal \"rrr00r10110111000rr0\"\n");
   ASSERT_EQ(kit::write_g(puzzle, out, messages), 0);
-  EXPECT_EQ(out, "Red cap\n#d\n   0:.  #ffffff   white\n   1:#  #000000   black\n   r:r  #ff0000   red\n"
+  EXPECT_EQ(out, "Red cap\n#d\n   0:.  white\n   1:#  black\n   r:r  red\n"
                  ": rows\n3r\n1r 1 2\n3\n2r\n: columns\n2r\n1r 2\n1r 1 1r\n2 1r\n1\n: end\n");
   kit::Puzzle bw = picture({"###..", "##.##", ".###.", "..##."});
   bw.title = "3 caps";  // a digit first would make it a .mk file
@@ -325,6 +325,42 @@ TEST(KitWriters, NonGAndMkBytes) {
   EXPECT_EQ(out, ": rows\n1\n\n: columns\n1\n\n: end\n");
   ASSERT_EQ(kit::write_mk(gaps, out, messages), 0);
   EXPECT_EQ(out, "2 2\n1\n0\n#\n1\n0\n");
+}
+
+// Colour names come back from .g: an X11 word of the same value is the
+// colour word itself; any other name follows an #rrggbb word, where the
+// reader takes a one-word comment as the name. Longer comments, as real
+// files have them, stay comments.
+TEST(KitWriters, GKeepsColourNames) {
+  const std::vector<kit::Colour> colours = {{"red", "r", 0xff0000},
+                                            {"green", "g", 0x008000},  // X11's green is 00ff00
+                                            {"aF78900", "o", 0xf78900},
+                                            {"lightgoldenrod", "l", 0xeedd82}};
+  const kit::Puzzle puzzle = picture({"rgol#"}, colours);
+  kit::Messages messages = test_messages();
+  std::string g;
+  ASSERT_EQ(kit::write_g(puzzle, g, messages), 0);
+  kit::Puzzle back;
+  ASSERT_EQ(kit::read_g(g, back, messages), 0) << messages.text;
+  EXPECT_EQ(messages.text, "");
+  ASSERT_EQ(back.palette.size(), puzzle.palette.size()) << g;
+  for (size_t i = 0; i < puzzle.palette.size(); ++i) {
+    const int index = kit::find_colour(back, puzzle.palette[i].name);
+    ASSERT_GE(index, 0) << puzzle.palette[i].name << " in\n" << g;
+    EXPECT_EQ(kit::display_rgb(back, index), puzzle.palette[i].rgb) << puzzle.palette[i].name;
+  }
+  kit::Puzzle real;
+  ASSERT_EQ(kit::read_g("#d\n 0:. #FFFFFF empty cells\n 1:# #000000 numbers without suffix\n r:r #FF0000 cervena\n"
+                        " m:% blue modra\n:\n1 1r 1m\n:\n1\n1r\n1m\n",
+                        real, messages),
+            0)
+      << messages.text;
+  ASSERT_EQ(real.palette.size(), 4u);
+  EXPECT_EQ(real.palette[0].name, "#FFFFFF");
+  EXPECT_EQ(real.palette[1].name, "#000000");
+  EXPECT_EQ(real.palette[2].name, "cervena");
+  EXPECT_EQ(real.palette[2].rgb, 0xff0000);
+  EXPECT_EQ(real.palette[3].name, "blue");
 }
 
 // The clues with each run's colour as its RGB value, which every format
