@@ -105,7 +105,10 @@ void load_every_puzzle(const std::string& path, const ReadOptions& options, std:
       if (!out.empty()) out[0].messages.text.insert(0, messages.text);
     } else if (format != Format::unknown) {
       out.emplace_back();
-      out[0].messages.input_name = path;
+      // The puzzle --index chooses from a set is named as it is among the
+      // others without it, FILE#N.
+      out[0].messages.input_name =
+          format == Format::xml && options.index > 0 ? path + "#" + std::to_string(options.index) : path;
       ReadOptions one = options;
       one.from = format;
       one.index = std::max(options.index, 1);

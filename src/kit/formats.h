@@ -59,8 +59,9 @@ int read_puzzle_bytes(const std::string& path, const std::string& bytes, const R
 // Reads the file `path` ("-": standard input); messages name it.
 int load_puzzle(const std::string& path, const ReadOptions& options, Puzzle& puzzle, Messages& messages);
 // Reads every puzzle of the file `path`: with options.index 0, each puzzle of
-// an XML set; else the one load_puzzle reads. A file that cannot be read
-// gives one entry that holds the error.
+// an XML set; else the one load_puzzle reads, named FILE#N when it is the
+// Nth puzzle of an XML file. A file that cannot be read gives one entry that
+// holds the error.
 void load_every_puzzle(const std::string& path, const ReadOptions& options, std::vector<LoadedPuzzle>& out);
 
 // Each writer turns `puzzle` into the bytes of a file in `out`; a puzzle the

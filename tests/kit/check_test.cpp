@@ -266,9 +266,18 @@ TEST(KitCheck, EveryPuzzleOfASet) {
   EXPECT_EQ(paths_and_verdicts(run.out), single + "\tline\n" + set + "#1\tline\n" + set + "#2\tmultiple\n" + set +
                                              "#3\terror\n" + set + "#4\tline\n" + single + "\tline\n");
   EXPECT_EQ(run.err, "kerolkit: " + set + "#3:4: <count> of the undeclared colour 'red'\n");
+  // --index names its one line as that puzzle is named among the others.
   run = run_kerolkit({"check", "--index", "2", set});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(paths_and_verdicts(run.out), set + "\tmultiple\n");
+  EXPECT_EQ(paths_and_verdicts(run.out), set + "#2\tmultiple\n");
+  run = run_kerolkit({"check", "--json", "--index", "4", set});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("{\"path\": \"" + set + "#4\", \"verdict\": \"line\"", 0), 0u) << run.out;
+  run = run_kerolkit({"check", "--index", "3", set});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(paths_and_verdicts(run.out), set + "#3\terror\n");
+  EXPECT_NE(run.err.find("kerolkit: " + set + "#3:4: <count> of the undeclared colour 'red'\n"), std::string::npos)
+      << run.err;
   std::filesystem::remove_all(dir);
 }
 
