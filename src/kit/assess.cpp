@@ -12,7 +12,7 @@ Assessment assess(const SolverPuzzle& puzzle, const SolveResult& result, const A
   Assessment out;
   const bool one = result.verdict == Verdict::line || result.verdict == Verdict::unique;
   const double left = options.timeout_seconds > 0 ? std::max(0.01, options.timeout_seconds - result.seconds)
-                                                  : RATING_SECONDS;
+                                                  : std::max(0.0, options.rating_seconds);
   if (options.rate && one && !result.grids.empty()) {
     StepLimits limits;
     limits.probe_depth = result.verdict == Verdict::line ? 0 : 2;

@@ -18,7 +18,8 @@ inline constexpr double RATING_SECONDS = 10;
 struct AssessOptions {
   bool rate = false;           // rate a puzzle with one solution (--rate)
   bool open = false;           // find the open cells of a puzzle with several solutions
-  double timeout_seconds = 0;  // for the rating and the open cells together; 0: RATING_SECONDS for the rating
+  double timeout_seconds = 0;  // for the rating and the open cells together; 0: rating_seconds for the rating
+  double rating_seconds = RATING_SECONDS;  // the rating's own limit without timeout_seconds; 0: none
   const std::atomic<bool>* cancel = nullptr;
 };
 

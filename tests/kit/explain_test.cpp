@@ -370,6 +370,9 @@ TEST(KitExplain, DifficultyIsTheLeastProbeDepthThatSolves) {
     const std::string expected = brute_force_rating(puzzle);
     kit::AssessOptions rate;
     rate.rate = true;
+    // No time limit: on a slow or loaded machine (sanitizers) the default
+    // one could leave a puzzle "unrated".
+    rate.rating_seconds = 0;
     const kit::Assessment assessment = kit::assess(puzzle, solved, rate);
     EXPECT_EQ(assessment.difficulty, expected) << name << ": " << describe_puzzle(puzzle);
     // Unasked, nothing is rated.
