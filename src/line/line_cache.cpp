@@ -271,6 +271,19 @@ void note_reserved(LineCache& cache, size_t bytes) {
   reserved_by_memos.fetch_add(bytes, std::memory_order_relaxed);
 }
 
+// Maps in every page of a new table, written, in one call, in huge pages
+// where it is large enough. Left to page faults, each page was first mapped
+// as the zero page by a lookup and copied at its first store, and on many
+// threads those faults contended for the process's page tables: more system
+// time than search. Where the kernel cannot populate, pages fault in as
+// before.
+void populate(uint8_t* begin, size_t bytes, bool huge) {
+  if (huge) madvise(begin, bytes & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+  madvise(begin, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Reserves the table for slots of `words` cell words: as many slots as the
 // budget allows, fewer when the system refuses, none below MIN_RESERVE.
 Table* create_table(LineCache& cache, int words) {
@@ -304,6 +317,7 @@ Table* create_table(LineCache& cache, int words) {
     size_t first = 1;
     while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
     table->mask.store(first - 1, std::memory_order_relaxed);
+    populate(table->base, bytes, huge);
     note_reserved(cache, mapping_size);
     return table;
   }
@@ -388,8 +402,6 @@ void note_replaced(Table& table, size_t mask) {
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
-    const size_t used = (mask * 2 + 2) * table.stride;
-    if (table.huge && used >= HUGE_PAGE) madvise(table.base, used & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
     move_to_upper_half(table, mask);
   }
 }
