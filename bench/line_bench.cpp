@@ -87,11 +87,11 @@ enum Kind { EMPTY_300, HALF_300, NEARLY_300, COLOURS_300, SHORT_20, PACKED_20 };
 
 LineSet& line_set(Kind kind) {
   static LineSet sets[] = {
-      make_set(1, 8, 300, 1, 0),    // no cell known
-      make_set(2, 8, 300, 1, 50),   // half the cells known
-      make_set(3, 8, 300, 1, 95),   // nearly solved
-      make_set(4, 8, 300, 20, 0),   // twenty colours, runs touching
-      make_set(5, 64, 20, 2, 30),   // short lines
+      make_set(1, 8, 300, 1, 0),         // no cell known
+      make_set(2, 8, 300, 1, 50),        // half the cells known
+      make_set(3, 8, 300, 1, 95),        // nearly solved
+      make_set(4, 8, 300, 20, 0),        // twenty colours, runs touching
+      make_set(5, 64, 20, 2, 30),        // short lines
       make_set(5, 64, 20, 2, 30, true),  // the same, packed
   };
   return sets[kind];
@@ -180,7 +180,7 @@ void BM_StepMiss(benchmark::State& state, Kind kind) { BM_Step(state, kind, fals
 
 }  // namespace
 
-#define KEROL_LINE_BENCHMARKS(function)                 \
+#define KEROL_LINE_BENCHMARKS(function)                  \
   BENCHMARK_CAPTURE(function, empty_300, EMPTY_300);     \
   BENCHMARK_CAPTURE(function, half_300, HALF_300);       \
   BENCHMARK_CAPTURE(function, nearly_300, NEARLY_300);   \

@@ -58,8 +58,7 @@ bool small_enough_for_trials(const uint8_t* data, size_t size) {
   int32_t line_counts[2] = {0, 0};
   const int result = read_puzzle(input, run->table, line_counts, run->color_names, silent_sink());
   std::fclose(input);
-  return result == 0 && line_counts[ORIENT_ROW] <= TRIAL_SIDE_LIMIT &&
-         line_counts[ORIENT_COLUMN] <= TRIAL_SIDE_LIMIT;
+  return result == 0 && line_counts[ORIENT_ROW] <= TRIAL_SIDE_LIMIT && line_counts[ORIENT_COLUMN] <= TRIAL_SIDE_LIMIT;
 }
 
 }  // namespace

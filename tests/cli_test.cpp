@@ -44,9 +44,15 @@ std::string level_error(const std::string& argument) { return "level setting err
 std::string boundary_error(const std::string& argument) {
   return sjis("level is out of boundary(0～9)[") + argument + "]\n";
 }
-std::string invalid(int line) { return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n"; }
-std::string no_data(int line) { return sjis("data format error: データがありません line=") + std::to_string(line) + "\n"; }
-std::string too_big(int line) { return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n"; }
+std::string invalid(int line) {
+  return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n";
+}
+std::string no_data(int line) {
+  return sjis("data format error: データがありません line=") + std::to_string(line) + "\n";
+}
+std::string too_big(int line) {
+  return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n";
+}
 std::string too_many(const std::string& line) {
   return sjis("data format error: ヒントの数が大き過ぎます " + line + "\n");
 }
@@ -171,9 +177,7 @@ TEST(CliOptions, LettersAndFileNames) {
 }
 
 // Reading a closed standard input fails; that must not pass as an empty puzzle.
-TEST(CliOptions, ClosedStandardInputCannotBeOpened) {
-  expect_run({{"-"}, std::nullopt, "", "open error[-]\n", 2});
-}
+TEST(CliOptions, ClosedStandardInputCannotBeOpened) { expect_run({{"-"}, std::nullopt, "", "open error[-]\n", 2}); }
 
 TEST(CliOptions, DirectoryIsNoPuzzle) {
   const std::string file = write_temp_file(LOGIC);
@@ -213,7 +217,9 @@ TEST(CliMessages, RejectedPuzzles) {
       // Text-stream rules and the end line.
       {"#x\r\nr3\r\nr1 1 r1\r\nr3\r\n:\r\nr3\r\nr1 1 r1\r\nr3\r\n", LOGIC_ANSWER, "", 0},
       {LOGIC + "/\n0\n", LOGIC_ANSWER, "", 0},
-      {LOGIC + "\x1A" "0\n", LOGIC_ANSWER, "", 0},
+      {LOGIC + "\x1A"
+               "0\n",
+       LOGIC_ANSWER, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
@@ -241,7 +247,8 @@ Report split_report(const std::string& out) {
   if (lines.size() < 5) return report;
   EXPECT_EQ(lines[i++], "===== answer (8 x 8) =====");
   EXPECT_EQ(lines[i++], "===== steps =====");
-  for (; i < lines.size() && lines[i].rfind("LV", 0) == 0; ++i) report.levels.push_back(lines[i].substr(0, lines[i].find(':')));
+  for (; i < lines.size() && lines[i].rfind("LV", 0) == 0; ++i)
+    report.levels.push_back(lines[i].substr(0, lines[i].find(':')));
   EXPECT_EQ(lines.at(i++).rfind("allsteps=", 0), 0u);
   EXPECT_EQ(lines.at(i++).rfind("===== time ", 0), 0u);
   for (; i < lines.size(); ++i) report.picture += lines[i] + "\n";

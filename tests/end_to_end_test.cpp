@@ -23,12 +23,9 @@ struct Example {
 };
 
 const Example EXAMPLES[] = {
-    {"examples/speckle-20x20.txt", 1, 20, 20},
-    {"examples/quilt-30x30.txt", 1, 30, 30},
-    {"examples/mosaic-40x40.txt", 1, 40, 40},
-    {"examples/weave-12x12.txt", 2, 12, 12},
-    {"examples/twin-knots-10x10.txt", 2, 10, 10},
-    {"examples/three-knots-10x10.txt", 3, 10, 10},
+    {"examples/speckle-20x20.txt", 1, 20, 20},    {"examples/quilt-30x30.txt", 1, 30, 30},
+    {"examples/mosaic-40x40.txt", 1, 40, 40},     {"examples/weave-12x12.txt", 2, 12, 12},
+    {"examples/twin-knots-10x10.txt", 2, 10, 10}, {"examples/three-knots-10x10.txt", 3, 10, 10},
 };
 
 TEST(EndToEnd, SmallExampleIsSolvedByLineLogic) {

@@ -241,9 +241,8 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
     bool packed;
   };
   const KeyCase cases[] = {
-      {"32 x 3 black", 32, 3, "1", true},     {"33 x 3 black", 33, 3, "1", false},
-      {"3 x 32 black", 3, 32, "1", true},     {"3 x 33 black", 3, 33, "1", false},
-      {"4 x 3 colour A", 4, 3, "A1", true},   {"4 x 3 colour B", 4, 3, "B1", false},
+      {"32 x 3 black", 32, 3, "1", true},  {"33 x 3 black", 33, 3, "1", false},  {"3 x 32 black", 3, 32, "1", true},
+      {"3 x 33 black", 3, 33, "1", false}, {"4 x 3 colour A", 4, 3, "A1", true}, {"4 x 3 colour B", 4, 3, "B1", false},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,7 +288,7 @@ TEST_F(JournalTest, GridCheckFindsEveryWriteThatBypassesTheGrid) {
   auto make = [](TestGrid& grid) {
     grid.set_all_status(LINE_PARTIAL);
     mark_line_pending(grid.state, grid.position(ORIENT_COLUMN, 2));
-    set_unknown_cell(grid.state, 0, CELL_BLACK);                        // (0, 0)
+    set_unknown_cell(grid.state, 0, CELL_BLACK);                         // (0, 0)
     set_unknown_cell(grid.state, 2 + 2 * grid.state.width, CELL_BLANK);  // (2, 2)
   };
   {

@@ -106,7 +106,8 @@ TEST(LineCache, FindsExactlyWhatWasStored) {
     // Another cell, another position or a hash of other cells: no outcome.
     // (The hash only picks the slot; the key is compared whole.)
     Cells other = c.before;
-    other.bytes[static_cast<size_t>(length - 1)] = static_cast<int8_t>(c.before.bytes[static_cast<size_t>(length - 1)] ^ 1);
+    other.bytes[static_cast<size_t>(length - 1)] =
+        static_cast<int8_t>(c.before.bytes[static_cast<size_t>(length - 1)] ^ 1);
     EXPECT_FALSE(line_cache_find(*memo, c.position, other.data(), length, c.hash(), &found));
     EXPECT_FALSE(line_cache_find(*memo, c.position, other.data(), length,
                                  line_cache_hash(c.position, other.data(), length), &found));
@@ -421,8 +422,8 @@ std::string solve_text(const std::string& puzzle, int32_t level) {
 // spots: at level 3 the search ends without an answer after some 300,000
 // steps, many of them on repeated lines.
 TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
-  const std::string puzzle = kerol_test::picture_puzzle(
-      spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}}));
+  const std::string puzzle =
+      kerol_test::picture_puzzle(spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}}));
   const std::string with_memo = solve_text(puzzle, 3);
   ASSERT_NE(with_memo.find("allsteps="), std::string::npos);
   std::string without_memo;

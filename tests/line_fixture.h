@@ -99,7 +99,8 @@ inline std::string derived_fault(const SolveState& state) {
     }
   }
   for (int i = 0; i < 8; ++i) {
-    if (state.cells[state.total_cells + i] != CELL_UNKNOWN || state.column_cells[state.total_cells + i] != CELL_UNKNOWN) {
+    if (state.cells[state.total_cells + i] != CELL_UNKNOWN ||
+        state.column_cells[state.total_cells + i] != CELL_UNKNOWN) {
       return "padding byte " + std::to_string(i) + " was written";
     }
   }
@@ -112,7 +113,8 @@ inline std::string derived_fault(const SolveState& state) {
   }
   for (int x = 0; x < state.width; ++x) {
     for (int y = 0; y < state.height; ++y) line[static_cast<size_t>(y)] = state.cells[x + y * state.width];
-    if (state.line_hashes[state.line_slot[state.height + x]] != line_hash_of_cells(state.line_keys, line.data(), state.height)) {
+    if (state.line_hashes[state.line_slot[state.height + x]] !=
+        line_hash_of_cells(state.line_keys, line.data(), state.height)) {
       return "hash of column " + std::to_string(x) + " is stale";
     }
   }
@@ -145,7 +147,8 @@ class TestGrid {
       if (known.size() != row_clues.size()) throw std::invalid_argument("one known-cell string per row");
       for (int y = 0; y < state.height; ++y) {
         if (known[static_cast<size_t>(y)].size() != column_clues.size()) throw std::invalid_argument("row text length");
-        for (int x = 0; x < state.width; ++x) set(x, y, cell_code(known[static_cast<size_t>(y)][static_cast<size_t>(x)]));
+        for (int x = 0; x < state.width; ++x)
+          set(x, y, cell_code(known[static_cast<size_t>(y)][static_cast<size_t>(x)]));
       }
     }
     for (int8_t code : cells()) state.known_cells += code != CELL_UNKNOWN ? 1 : 0;
@@ -176,16 +179,16 @@ class TestGrid {
 
   LineRecord* table() { return table_.data(); }
   int line_count() const { return static_cast<int>(table_.size()); }
-  int position(int8_t orientation, int index) const {
-    return state.line_slot[orientation * state.height + index];
-  }
+  int position(int8_t orientation, int index) const { return state.line_slot[orientation * state.height + index]; }
   LineRecord& line(int8_t orientation, int index) { return table_[static_cast<size_t>(position(orientation, index))]; }
   // The status and the gap arrays of a line in the solve state.
   int8_t& status(int8_t orientation, int index) { return state.line_status[position(orientation, index)]; }
   LineGaps& gaps(int8_t orientation, int index) { return state.line_gaps[position(orientation, index)]; }
 
   int8_t at(int x, int y) const { return state.cells[x + y * state.width]; }
-  int8_t at(int8_t orientation, int index, int p) const { return orientation == ORIENT_ROW ? at(p, index) : at(index, p); }
+  int8_t at(int8_t orientation, int index, int p) const {
+    return orientation == ORIENT_ROW ? at(p, index) : at(index, p);
+  }
   // Sets a cell in the grid and its mirror (the caller keeps the counts).
   void set(int x, int y, int8_t code) { write_cell(state, x + y * state.width, x, y, code); }
   std::string line_text(int8_t orientation, int index) const {

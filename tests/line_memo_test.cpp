@@ -93,7 +93,8 @@ class MemoPair {
       for (int p = 0; p < memo_.line_count(); ++p) {
         EXPECT_EQ(memo_.state.line_status[p], plain_.state.line_status[p]) << "table position " << p;
       }
-      EXPECT_EQ(first_pending_line(memo_.state, memo_.line_count()), first_pending_line(plain_.state, plain_.line_count()));
+      EXPECT_EQ(first_pending_line(memo_.state, memo_.line_count()),
+                first_pending_line(plain_.state, plain_.line_count()));
     }
     for (TestGrid* grid : {&memo_, &plain_}) journal_undo_level(grid->state);
   }
@@ -122,30 +123,29 @@ std::string pattern(int length, int first, int second, int variant) {
 // outcome, the second time it replays it, and both must match the plain
 // deduction cell for cell (and gap for gap when built).
 TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
-
   // Short lines: the outcome fits a near-table entry, or an entry of the
   // packed table when the lines are packed (codes up to 3: 'A' is 3).
   for (const bool packed : {false, true}) {
-  for (const int8_t orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
-    SCOPED_TRACE(std::string(orientation == ORIENT_ROW ? "short row" : "short column") + (packed ? ", packed" : ""));
-    const LineCachePtr cache = make_line_cache();
-    MemoPair pair(orientation, packed ? "2 A3 1" : "2 r3 1", 20, *cache, packed);
-    ASSERT_EQ(pair.packed(), packed);
-    std::set<std::string> states;
-    for (int variant = 0; variant < 3; ++variant) {
-      for (int first = 0; first < 20; ++first) {
-        for (int second = first; second < 20; second += 3) {
-          const std::string known = pattern(20, first, second, variant);
-          if (!states.insert(known).second) continue;
-          pair.set_line(known);
-          pair.deduce_and_compare(true, true);   // stored
-          pair.deduce_and_compare(true, false);  // replayed
+    for (const int8_t orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
+      SCOPED_TRACE(std::string(orientation == ORIENT_ROW ? "short row" : "short column") + (packed ? ", packed" : ""));
+      const LineCachePtr cache = make_line_cache();
+      MemoPair pair(orientation, packed ? "2 A3 1" : "2 r3 1", 20, *cache, packed);
+      ASSERT_EQ(pair.packed(), packed);
+      std::set<std::string> states;
+      for (int variant = 0; variant < 3; ++variant) {
+        for (int first = 0; first < 20; ++first) {
+          for (int second = first; second < 20; second += 3) {
+            const std::string known = pattern(20, first, second, variant);
+            if (!states.insert(known).second) continue;
+            pair.set_line(known);
+            pair.deduce_and_compare(true, true);   // stored
+            pair.deduce_and_compare(true, false);  // replayed
+          }
         }
       }
+      EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
+      EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
     }
-    EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
-    EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
-  }
   }
 
   // A column of 300 cells: its outcomes go to the far log, which is given a

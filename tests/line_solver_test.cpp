@@ -59,7 +59,7 @@ const char* orientation_name(int8_t orientation) { return orientation == ORIENT_
 struct PlaceCase {
   const char* clues;
   const char* known;
-  Gaps left;   // nullopt: no fitting arrangement
+  Gaps left;  // nullopt: no fitting arrangement
   Gaps right;
 };
 
@@ -170,7 +170,8 @@ void check_deductions(const std::vector<DeduceCase>& cases) {
       EXPECT_EQ(grid.status(orientation, 0), LINE_PARTIAL);
       EXPECT_EQ(grid.status(orientation, 2), LINE_PARTIAL);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
-      EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+      EXPECT_EQ(grid.neighbour_counts(),
+                kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
       EXPECT_EQ(grid.derived_fault(), "");
       // The pending set follows the statuses.
       int first = -1;
@@ -183,41 +184,39 @@ void check_deductions(const std::vector<DeduceCase>& cases) {
 }
 
 TEST(LineDeduce, TableCases) {
-  check_deductions(
-      {
-          // Blanks 3 ... 6 lie behind the clue in one arrangement, in front of it in the other.
-          {"3", "??????????", 0, "??????????", LINE_PARTIAL},
-          {"8", "??????????", 0, "??######??", LINE_PARTIAL},
-          {"3", "?????#????", 0, "...??#??..", LINE_PARTIAL},
-          {"3", "?##??", 0, "?##?.", LINE_PARTIAL},
-          {"2 r2", "?????", 0, "?#?r?", LINE_PARTIAL},
-          // Position 2 is the separator in one arrangement and inside the first clue in the other.
-          {"2 2", "??????", 0, "?#??#?", LINE_PARTIAL},
-          // Equal values under different labels force nothing.
-          {"r1 1 r1", "?????", 0, "?????", LINE_PARTIAL},
-          // Slack 0 without separators: every position agrees.
-          {"b2 1 b2", "?????", 0, "bb#bb", LINE_COMPLETE},
-          {"2 r1 A2", "?????", 0, "##rAA", LINE_COMPLETE},
-          // Every cell known and fitting: nothing set, no crossing line marked.
-          {"2", "..##.", 0, "..##.", LINE_COMPLETE},
-          // No fitting arrangement: no cell changed.
-          {"2", "#.#??", DEDUCE_LEFTMOST_FAILED, "#.#??", LINE_CONTRADICTION},
-          {"1 r2", "??.?.", DEDUCE_LEFTMOST_FAILED, "??.?.", LINE_CONTRADICTION},
-          {"1", "r??", DEDUCE_LEFTMOST_FAILED, "r??", LINE_CONTRADICTION},
-      });
+  check_deductions({
+      // Blanks 3 ... 6 lie behind the clue in one arrangement, in front of it in the other.
+      {"3", "??????????", 0, "??????????", LINE_PARTIAL},
+      {"8", "??????????", 0, "??######??", LINE_PARTIAL},
+      {"3", "?????#????", 0, "...??#??..", LINE_PARTIAL},
+      {"3", "?##??", 0, "?##?.", LINE_PARTIAL},
+      {"2 r2", "?????", 0, "?#?r?", LINE_PARTIAL},
+      // Position 2 is the separator in one arrangement and inside the first clue in the other.
+      {"2 2", "??????", 0, "?#??#?", LINE_PARTIAL},
+      // Equal values under different labels force nothing.
+      {"r1 1 r1", "?????", 0, "?????", LINE_PARTIAL},
+      // Slack 0 without separators: every position agrees.
+      {"b2 1 b2", "?????", 0, "bb#bb", LINE_COMPLETE},
+      {"2 r1 A2", "?????", 0, "##rAA", LINE_COMPLETE},
+      // Every cell known and fitting: nothing set, no crossing line marked.
+      {"2", "..##.", 0, "..##.", LINE_COMPLETE},
+      // No fitting arrangement: no cell changed.
+      {"2", "#.#??", DEDUCE_LEFTMOST_FAILED, "#.#??", LINE_CONTRADICTION},
+      {"1 r2", "??.?.", DEDUCE_LEFTMOST_FAILED, "??.?.", LINE_CONTRADICTION},
+      {"1", "r??", DEDUCE_LEFTMOST_FAILED, "r??", LINE_CONTRADICTION},
+  });
 }
 
 // A separator cell that both arrangements put after the same clue carries
 // the same run label in both and is forced blank.
 TEST(LineDeduce, AgreedSeparatorCellsAreSet) {
-  check_deductions(
-      {
-          {"1 1", "?#???", 0, ".#.??", LINE_PARTIAL},
-          {"2 1", "????", 0, "##.#", LINE_COMPLETE},
-          {"2 1", "#???", 0, "##.#", LINE_COMPLETE},
-          {"3 1", "?????", 0, "###.#", LINE_COMPLETE},
-          {"r1 r1 2", "?????", 0, "r.r##", LINE_COMPLETE},
-      });
+  check_deductions({
+      {"1 1", "?#???", 0, ".#.??", LINE_PARTIAL},
+      {"2 1", "????", 0, "##.#", LINE_COMPLETE},
+      {"2 1", "#???", 0, "##.#", LINE_COMPLETE},
+      {"3 1", "?????", 0, "###.#", LINE_COMPLETE},
+      {"r1 r1 2", "?????", 0, "r.r##", LINE_COMPLETE},
+  });
 }
 
 // Lines of the greatest length, 300 cells: the builders and the deduction
@@ -257,7 +256,6 @@ TEST(LineDeduce, LongestLines) {
     }
   }
 }
-
 
 TEST(LineDeduce, AnyCrossingStatusBecomesPendingAndTheLineItselfNever) {
   TestGrid grid = TestGrid::single_row("3 r2", "?????");
@@ -330,10 +328,10 @@ constexpr int MAX_RANDOM_CLUES = 7;
 
 // One arrangement, in fixed-size storage: the enumeration makes thousands.
 struct Arrangement {
-  std::array<int, MAX_RANDOM_CLUES> starts;            // clue starts
-  std::array<int8_t, MAX_RANDOM_LENGTH> values;        // cell values
-  std::array<int8_t, MAX_RANDOM_LENGTH> labels;        // run labels: i + 1 in clue i,
-                                                       // -(j + 1) in a blank before clue j
+  std::array<int, MAX_RANDOM_CLUES> starts;      // clue starts
+  std::array<int8_t, MAX_RANDOM_LENGTH> values;  // cell values
+  std::array<int8_t, MAX_RANDOM_LENGTH> labels;  // run labels: i + 1 in clue i,
+                                                 // -(j + 1) in a blank before clue j
 };
 
 // Every arrangement of `clues` in a line of `length` cells, by recursion over
@@ -359,7 +357,8 @@ void enumerate(const std::vector<Clue>& clues, int length, size_t i, int from, s
     return;
   }
   int rest = 0;  // cells the later clues need at least, their separators included
-  for (size_t t = i + 1; t < clues.size(); ++t) rest += clues[t].length + (clues[t].color == clues[t - 1].color ? 1 : 0);
+  for (size_t t = i + 1; t < clues.size(); ++t)
+    rest += clues[t].length + (clues[t].color == clues[t - 1].color ? 1 : 0);
   for (int s = from; s + clues[i].length + rest <= length; ++s) {
     starts.push_back(s);
     const int end = s + clues[i].length;
@@ -558,7 +557,8 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
       const int result = deduce_line(grid.table(), grid.position(orientation, 1), grid.state);
       EXPECT_EQ(grid.line_text(orientation, 1), expected);
       EXPECT_EQ(grid.state.known_cells, known_before + newly_set);
-      EXPECT_EQ(grid.neighbour_counts(), kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
+      EXPECT_EQ(grid.neighbour_counts(),
+                kerol_test::neighbour_counts_for(grid.cells(), grid.state.width, grid.state.height));
       EXPECT_EQ(grid.derived_fault(), "");
       if (b.fitting.empty()) {
         EXPECT_EQ(result, DEDUCE_LEFTMOST_FAILED);

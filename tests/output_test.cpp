@@ -115,15 +115,13 @@ TEST_F(OutputGlyphs, FixedEntries) {
     const char* wide;
   };
   const Case cases[] = {
-      {0, '?', "\x81\x48"},   // ？
-      {1, ' ', "\x81\x40"},   // ideographic space
-      {2, '#', "\x81\xA1"},   // ■
-      {3, 'A', "\x82\x60"},   // Ａ
-      {28, 'Z', "\x82\x79"},  // Ｚ
-      {29, '\0', ""},
-      {34, '\0', ""},
-      {35, 'a', "\x82\x81"},  // ａ
-      {60, 'z', "\x82\x9A"},  // ｚ
+      {0, '?', "\x81\x48"},                                          // ？
+      {1, ' ', "\x81\x40"},                                          // ideographic space
+      {2, '#', "\x81\xA1"},                                          // ■
+      {3, 'A', "\x82\x60"},                                          // Ａ
+      {28, 'Z', "\x82\x79"},                                         // Ｚ
+      {29, '\0', ""},        {34, '\0', ""}, {35, 'a', "\x82\x81"},  // ａ
+      {60, 'z', "\x82\x9A"},                                         // ｚ
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -293,11 +291,11 @@ TEST_F(OutputHtml, ColorNamesAsAttributeValues) {
       {"a&b", "a&amp;b"},
       {"x><script>", "x&gt;&lt;script&gt;"},
       {"\"'`", "&quot;&#39;&#96;"},
-      {"\x90\xC2", "\x90\xC2"},  // a Shift_JIS character (青) stays as it is
-      {"\x81\x60`", "\x81\x60&#96;"},  // ～ ends in 0x60; a backquote of its own does not
+      {"\x90\xC2", "\x90\xC2"},                  // a Shift_JIS character (青) stays as it is
+      {"\x81\x60`", "\x81\x60&#96;"},            // ～ ends in 0x60; a backquote of its own does not
       {"\x83\x60\x83\x7E", "\x83\x60\x83\x7E"},  // チミ
-      {"\x81<", "\x81&lt;"},  // 0x3C cannot end a two-byte character
-      {"a\x81", "a\x81"},     // a lead byte at the end stays as it is
+      {"\x81<", "\x81&lt;"},                     // 0x3C cannot end a two-byte character
+      {"a\x81", "a\x81"},                        // a lead byte at the end stays as it is
       {"x\tonmouseover=alert(1)", "x&#9;onmouseover&#61;alert(1)"},
       {"\f\r\v \x01\x1F\x7F", "&#12;&#13;&#11;&#32;&#1;&#31;&#127;"},
       {"a=b", "a&#61;b"},
@@ -394,8 +392,8 @@ TEST_F(OutputHtml, HostileColorNamesParseBackAsOneAttribute) {
     const bool whole_run = i == std::size(cases);
     SCOPED_TRACE(whole_run ? "kerol -h" : cases[i].what);
     const std::string value = whole_run ? "x\tonmouseover=alert(1)" : cases[i].value;
-    std::vector<std::string> expected = {"table\tborder=" + hex("0") + "\tcellspacing=" + hex("0") + "\tcellpadding=" + hex("0"),
-                                         "tr"};
+    std::vector<std::string> expected = {
+        "table\tborder=" + hex("0") + "\tcellspacing=" + hex("0") + "\tcellpadding=" + hex("0"), "tr"};
     expected.insert(expected.end(), frame_row.begin(), frame_row.end() - (whole_run ? 1 : 0));
     expected.insert(expected.end(), {"tr", "td", "td\tcolspan=" + hex("2") + "\tbgcolor=" + hex(value)});
     if (!whole_run) expected.push_back("td\tcolspan=" + hex("1") + "\tbgcolor=" + hex("black"));
@@ -412,15 +410,17 @@ TEST_F(OutputMarkers, EveryFifthLineIsNumbered) {
     int n;
     const char* label;  // nullptr: the edge character
   };
-  const Case cases[] = {{1, nullptr},  {4, nullptr},  {5, "05"},  {10, "10"}, {11, nullptr}, {95, "95"},
-                        {99, nullptr}, {100, "00"},   {101, nullptr}, {105, "05"}, {299, nullptr}, {300, "00"}};
+  const Case cases[] = {{1, nullptr},  {4, nullptr}, {5, "05"},      {10, "10"},  {11, nullptr},  {95, "95"},
+                        {99, nullptr}, {100, "00"},  {101, nullptr}, {105, "05"}, {299, nullptr}, {300, "00"}};
   const std::string column_edge = sjis("―");
   const std::string row_edge = sjis("｜");
 
   Grid wide_grid(blank_rows(300, 1));
-  const std::vector<std::string> wide = split_lines(capture([&](std::FILE* out) { print_wide_text(wide_grid.state, out); }));
+  const std::vector<std::string> wide =
+      split_lines(capture([&](std::FILE* out) { print_wide_text(wide_grid.state, out); }));
   Grid tall_grid(blank_rows(1, 300));
-  const std::vector<std::string> tall = split_lines(capture([&](std::FILE* out) { print_wide_text(tall_grid.state, out); }));
+  const std::vector<std::string> tall =
+      split_lines(capture([&](std::FILE* out) { print_wide_text(tall_grid.state, out); }));
   const auto wide_html = html_rows(capture([&](std::FILE* out) { print_html(wide_grid.state, out); }));
   const auto tall_html = html_rows(capture([&](std::FILE* out) { print_html(tall_grid.state, out); }));
   ASSERT_EQ(wide.size(), 3u);
@@ -476,14 +476,26 @@ TEST_F(OutputReport, Reports) {
       // -h decides the line end also when -t chooses the full-width picture.
       {OPT_HTML | OPT_WIDE_TEXT, 25, 20, 1, stats_25x20, {1000, 954}, {1002, 0}, with_breaks},
       // Finished by the first sweep: one depth line.
-      {0, 5, 3, 0, {{12, 0}}, {7, 0}, {7, 3},
+      {0,
+       5,
+       3,
+       0,
+       {{12, 0}},
+       {7, 0},
+       {7, 3},
        "===== answer (5 x 3) =====\n"
        "===== steps =====\n"
        "LV0: duplex=12 2Dhypo=0 \n"
        "allsteps=12\n"
        "===== time 00:00:00.003=====\n"},
       // Counts of depths beyond the limit are neither listed nor added up.
-      {0, 1, 300, 2, {{40, 9}, {100, 20}, {300, 0}, {7, 7}}, {0, 0}, {3723, 450},
+      {0,
+       1,
+       300,
+       2,
+       {{40, 9}, {100, 20}, {300, 0}, {7, 7}},
+       {0, 0},
+       {3723, 450},
        "===== answer (1 x 300) =====\n"
        "===== steps =====\n"
        "LV0: duplex=40 2Dhypo=9 \n"
@@ -492,7 +504,13 @@ TEST_F(OutputReport, Reports) {
        "allsteps=469\n"
        "===== time 01:02:03.450=====\n"},
       // Counts at and beyond 2^31, and a total beyond 2^32, print in full.
-      {0, 4, 4, 1, {{2147483647, 2147483648}, {3000000000, 1}}, {0, 0}, {1, 0},
+      {0,
+       4,
+       4,
+       1,
+       {{2147483647, 2147483648}, {3000000000, 1}},
+       {0, 0},
+       {1, 0},
        "===== answer (4 x 4) =====\n"
        "===== steps =====\n"
        "LV0: duplex=2147483647 2Dhypo=2147483648 \n"

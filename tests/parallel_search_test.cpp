@@ -58,7 +58,8 @@ std::vector<PuzzleText> generated_puzzles() {
     }
     bool every_line_has_a_run = true;
     for (int y = 0; y < height; ++y) {
-      every_line_has_a_run = every_line_has_a_run && rows[static_cast<size_t>(y)].find_first_not_of('.') != std::string::npos;
+      every_line_has_a_run =
+          every_line_has_a_run && rows[static_cast<size_t>(y)].find_first_not_of('.') != std::string::npos;
     }
     for (int x = 0; x < width; ++x) {
       bool inked = false;

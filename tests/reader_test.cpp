@@ -30,7 +30,7 @@ struct Read {
   int result;
   int32_t rows;
   int32_t columns;
-  std::string err;  // the texts of the messages, as kerol writes them to standard error
+  std::string err;                            // the texts of the messages, as kerol writes them to standard error
   std::vector<std::pair<int, int>> messages;  // (code, line) of each message
 };
 
@@ -77,9 +77,15 @@ Clues clues_of(const LineRecord& line) {
   return clues;
 }
 
-std::string invalid(int line) { return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n"; }
-std::string no_data(int line) { return sjis("data format error: データがありません line=") + std::to_string(line) + "\n"; }
-std::string too_big(int line) { return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n"; }
+std::string invalid(int line) {
+  return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n";
+}
+std::string no_data(int line) {
+  return sjis("data format error: データがありません line=") + std::to_string(line) + "\n";
+}
+std::string too_big(int line) {
+  return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n";
+}
 const std::string BAD_COLOR = sjis("警告：色の指定が正しくありません\n");
 const std::string LONG_COLOR = sjis("警告：色の名前が長すぎます\n");
 
@@ -99,11 +105,11 @@ struct ClueCase {
 
 TEST(ReaderTokens, ClueLinesAreCutAndConverted) {
   const std::vector<ClueCase> cases = {
-      {"1\t2", {{1, B}, {2, B}}, ""},                  // the tab ends the first token
-      {"1 2\t3", {{1, B}, {2, B}}, ""},                // later on '2\t3' is one token, read as 2
-      {"1 \t2", {{1, B}, {2, B}}, ""},                 // '\t2': leading white space of the number
-      {"1 \t", {}, invalid(1)},                        // '\t' alone: no digits
-      {" \t,1", {{1, B}}, ""},                         // leading separators skipped
+      {"1\t2", {{1, B}, {2, B}}, ""},    // the tab ends the first token
+      {"1 2\t3", {{1, B}, {2, B}}, ""},  // later on '2\t3' is one token, read as 2
+      {"1 \t2", {{1, B}, {2, B}}, ""},   // '\t2': leading white space of the number
+      {"1 \t", {}, invalid(1)},          // '\t' alone: no digits
+      {" \t,1", {{1, B}}, ""},           // leading separators skipped
       {"1,2 3", {{1, B}, {2, B}, {3, B}}, ""},
       {",,1,, 2,", {{1, B}, {2, B}}, ""},
       {"b2,r1", {{2, code('b')}, {1, code('r')}}, ""},
@@ -125,7 +131,7 @@ TEST(ReaderTokens, ClueLinesAreCutAndConverted) {
       {"-99999999999999999999", {}, invalid(1)},
       {"1 \x82\xA0", {}, invalid(1)},  // a Shift_JIS character: no letter, no number
       {"\x82\x50", {}, invalid(1)},    // full-width digit one
-      {" #note", {}, invalid(1)},       // not a comment: the '#' is not in the first column
+      {" #note", {}, invalid(1)},      // not a comment: the '#' is not in the first column
       {"", {}, no_data(1)},
       {"   ", {}, no_data(1)},
       {", ,,", {}, no_data(1)},
@@ -329,14 +335,39 @@ TEST(ReaderText, CarriageReturnCtrlZAndNul) {
       // line nor separates tokens, but a number may skip it as white space.
       {"lone CR", "1\r2\n", 0, {{{1, B}}}, ""},
       {"lone CR token", "1 \r 2\n", -MSG_INVALID_CLUE, {}, invalid(1)},
-      {"Ctrl-Z between lines", "1\n:\n1\n\x1A" "0\n", 0, {{{1, B}}, {{1, B}}}, ""},
-      {"Ctrl-Z within a line", "1 2\x1A" "3\n", 0, {{{1, B}, {2, B}}}, ""},
-      {"Ctrl-Z first", "\x1A" "0\n", 0, {}, ""},
+      {"Ctrl-Z between lines",
+       "1\n:\n1\n\x1A"
+       "0\n",
+       0,
+       {{{1, B}}, {{1, B}}},
+       ""},
+      {"Ctrl-Z within a line",
+       "1 2\x1A"
+       "3\n",
+       0,
+       {{{1, B}, {2, B}}},
+       ""},
+      {"Ctrl-Z first",
+       "\x1A"
+       "0\n",
+       0,
+       {},
+       ""},
       {"NUL ends the text", std::string("1\0 0\n2\n", 7), 0, {{{1, B}}, {{2, B}}}, ""},
-      {"NUL first", std::string("1\n\0" "5\n", 5), -MSG_NO_CLUE, {{{1, B}}}, no_data(2)},
+      {"NUL first",
+       std::string("1\n\0"
+                   "5\n",
+                   5),
+       -MSG_NO_CLUE,
+       {{{1, B}}},
+       no_data(2)},
       // The bytes after a NUL still fill the piece: the line of 302 bytes is
       // two pieces, the second being 'xxx'.
-      {"NUL in a long line", std::string("1\0", 2) + std::string(300, 'x') + "\n", -MSG_INVALID_CLUE, {{{1, B}}}, invalid(2)},
+      {"NUL in a long line",
+       std::string("1\0", 2) + std::string(300, 'x') + "\n",
+       -MSG_INVALID_CLUE,
+       {{{1, B}}},
+       invalid(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +395,7 @@ TEST(ReaderColors, ColorLines) {
       {"color: b=x", "", {{'b', "x"}}},
       {"color: b=a=b", "", {{'b', "a=b"}}},
       {"color: b=navy\tr=pink", "", {{'b', "navy\tr=pink"}, {'r', "red"}}},  // tab is no separator
-      {"color: b=navy b=teal", "", {{'b', "teal"}}},                       // last name wins
+      {"color: b=navy b=teal", "", {{'b', "teal"}}},                         // last name wins
       {"color: 3=red", BAD_COLOR, {}},
       {"color: bred", BAD_COLOR, {{'b', "blue"}}},
       {"color: bb=navy", BAD_COLOR, {{'b', "blue"}}},
@@ -397,8 +428,8 @@ TEST(ReaderColors, LinesAnywhereAndLastWins) {
   EXPECT_EQ(read.result, 0);
   EXPECT_EQ(read.rows, 1);
   EXPECT_EQ(read.columns, 1);
-  EXPECT_EQ(std::string(color_names.names[code('g')]), "lime");     // no CR kept before the newline
-  EXPECT_EQ(std::string(color_names.names[code('b')]), "na\rvy");   // a lone CR is part of the name
+  EXPECT_EQ(std::string(color_names.names[code('g')]), "lime");    // no CR kept before the newline
+  EXPECT_EQ(std::string(color_names.names[code('b')]), "na\rvy");  // a lone CR is part of the name
   EXPECT_EQ(std::string(color_names.names[code('y')]), "yellow");
 }
 
@@ -427,7 +458,8 @@ TEST(ReaderMessages, CodesAndLines) {
       {"#c\n1\nx\n", -MSG_INVALID_CLUE, {{MSG_INVALID_CLUE, 3}}},
       {"1\n\n", -MSG_NO_CLUE, {{MSG_NO_CLUE, 2}}},
       {repeat("1\n", 301), -MSG_PICTURE_TOO_BIG, {{MSG_PICTURE_TOO_BIG, 301}}},
-      {"color: b\ncolor: b=" + std::string(31, 'n') + "\n1\n:\n1\n", 0,
+      {"color: b\ncolor: b=" + std::string(31, 'n') + "\n1\n:\n1\n",
+       0,
        {{MSG_BAD_COLOR_ENTRY, 0}, {MSG_LONG_COLOR_NAME, 0}}},
       {"color: 3=red\n1 0\n", -MSG_INVALID_CLUE, {{MSG_BAD_COLOR_ENTRY, 0}, {MSG_INVALID_CLUE, 2}}},
   };

@@ -36,7 +36,9 @@ std::string numbered(const std::string& message, int line) {
 std::string invalid(int line) { return numbered("データが不正です", line); }
 std::string no_data(int line) { return numbered("データがありません", line); }
 std::string too_big(int line) { return numbered("絵が大き過ぎます", line); }
-std::string too_many(const std::string& line) { return sjis("data format error: ヒントの数が大き過ぎます " + line + "\n"); }
+std::string too_many(const std::string& line) {
+  return sjis("data format error: ヒントの数が大き過ぎます " + line + "\n");
+}
 std::string totals(char color, int rows, int columns) {
   return sjis("data format error: 色数不一致 color=") + color + sjis(" 横=") + std::to_string(rows) + sjis(" 縦=") +
          std::to_string(columns) + "\n";
@@ -165,8 +167,8 @@ std::vector<Case> bad_input_cases() {
       {"line_of_298", std::string(297, ' ') + "1\n:\n1\n", plain, "", ONE_ANSWER, 0},
       {"line_of_299", std::string(298, ' ') + "1\n:\n1\n", plain, no_data(2), "", 2},
       {"comment_of_299", "#" + std::string(298, '-') + "\n" + ONE, plain, no_data(2), "", 2},
-      {"line_of_600_is_three_rows", "1" + std::string(298, ' ') + "1" + std::string(298, ' ') + " 1\n:\n3\n", plain,
-       "", "#\n#\n#\n\n", 0},
+      {"line_of_600_is_three_rows", "1" + std::string(298, ' ') + "1" + std::string(298, ' ') + " 1\n:\n3\n", plain, "",
+       "#\n#\n#\n\n", 0},
       {"line_of_600_counts_three", "1" + std::string(298, ' ') + "1" + std::string(298, ' ') + " 1\n:\n0\n", plain,
        invalid(5), "", 2},
       {"comment_of_600", "1\n#" + std::string(599, 'x') + "\n", plain, invalid(3), "", 2},
@@ -192,8 +194,12 @@ std::vector<Case> bad_input_cases() {
       {"colours_53_last_differs", puzzle_of({colors}) + "z1\n", plain, totals('z', 1, 2), "", 2},
       {"colour_name_30", "color: b=" + name30 + "\nb1\n:\nb1\n", {"-h", "@"}, "", html_one_cell(name30), 0},
       {"colour_name_31", "color: b=" + name31 + "\nb1\n:\nb1\n", {"-h", "@"}, LONG_COLOR, html_one_cell("blue"), 0},
-      {"colour_name_31_keeps_earlier", "color: b=navy b=" + name31 + " b=teal\nb1\n:\nb1\n", {"-h", "@"}, LONG_COLOR,
-       html_one_cell("navy"), 0},
+      {"colour_name_31_keeps_earlier",
+       "color: b=navy b=" + name31 + " b=teal\nb1\n:\nb1\n",
+       {"-h", "@"},
+       LONG_COLOR,
+       html_one_cell("navy"),
+       0},
       // Level edge values.
       {"level_0", TWO_WAYS, {"-l", "0", "@"}, "no answer\n", "", 1},
       {"level_9", TWO_WAYS, {"-l", "9", "@"}, "", TWO_WAYS_ANSWER, 0},
@@ -208,8 +214,12 @@ std::vector<Case> bad_input_cases() {
       {"level_hex_a", TWO_WAYS, {"-l", "0xA", "@"}, boundary_error("0xA"), "", 2},
       {"level_minus_1", TWO_WAYS, {"-l", "-1", "@"}, boundary_error("-1"), "", 2},
       {"level_beyond_32_bits", TWO_WAYS, {"-l", "4294967305", "@"}, boundary_error("4294967305"), "", 2},
-      {"level_beyond_64_bits", TWO_WAYS, {"-l", "99999999999999999999", "@"},
-       boundary_error("99999999999999999999"), "", 2},
+      {"level_beyond_64_bits",
+       TWO_WAYS,
+       {"-l", "99999999999999999999", "@"},
+       boundary_error("99999999999999999999"),
+       "",
+       2},
       {"level_octal_9", TWO_WAYS, {"-l", "09", "@"}, setting_error("09"), "", 2},
       {"level_bare_0x", TWO_WAYS, {"-l", "0x", "@"}, setting_error("0x"), "", 2},
       {"level_trailing_blank", TWO_WAYS, {"-l", "3 ", "@"}, setting_error("3 "), "", 2},
@@ -361,7 +371,10 @@ std::vector<Regression> regressions() {
       // Row 1 '1 1' fills its row; column 2 '2 1' then cannot be placed. An
       // interim line deduction left known_cells above total_cells here, and
       // the run went on to create a journal of negative size.
-      {"sweep_contradiction_stray_bytes.txt", {}, sjis("data format error: 前詰めで矛盾発生\n[step 2] 縦2 hit=3/12\n"), "",
+      {"sweep_contradiction_stray_bytes.txt",
+       {},
+       sjis("data format error: 前詰めで矛盾発生\n[step 2] 縦2 hit=3/12\n"),
+       "",
        1},
   };
 }

@@ -33,8 +33,7 @@ namespace {
 // 14 x 2. Every column holds one black cell (2 arrangements each), the
 // second row "1 1 1 1 5" has 6 arrangements and the first row, five single
 // cells with slack 5, has 252.
-const char* const WIDE_STRIP =
-    "1 1 1 1 1\n1 1 1 1 5\n:\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n/\n";
+const char* const WIDE_STRIP = "1 1 1 1 1\n1 1 1 1 5\n:\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n/\n";
 
 // 3 x 4. The two full rows and the columns fix the third row as '?', ' ',
 // '#', which its clue "2" cannot take: the leftmost arrangement fails there.
@@ -75,7 +74,8 @@ struct Loaded {
   // Copies of the cell grid and of the bordered neighbour counts.
   std::vector<int8_t> cells() const { return std::vector<int8_t>(state.cells, state.cells + state.total_cells); }
   std::vector<uint8_t> counts() const {
-    return std::vector<uint8_t>(state.neighbour_counts, state.neighbour_counts + (state.width + 2) * (state.height + 2));
+    return std::vector<uint8_t>(state.neighbour_counts,
+                                state.neighbour_counts + (state.width + 2) * (state.height + 2));
   }
 
   int index(int x, int y) const { return x + y * state.width; }
@@ -158,7 +158,10 @@ std::string plain(const Loaded& p) {
   for (int y = 0; y < p.state.height; ++y) {
     for (int x = 0; x < p.state.width; ++x) {
       const int8_t c = p.at(x, y);
-      text += c == CELL_UNKNOWN ? '?' : c == CELL_BLANK ? ' ' : c == CELL_BLACK ? '#' : static_cast<char>(c + LETTER_CODE_OFFSET);
+      text += c == CELL_UNKNOWN ? '?'
+              : c == CELL_BLANK ? ' '
+              : c == CELL_BLACK ? '#'
+                                : static_cast<char>(c + LETTER_CODE_OFFSET);
     }
     text += '\n';
   }
@@ -174,7 +177,10 @@ bool journal_empty(const Loaded& p) {
 }
 
 int8_t code_of(char glyph) {
-  return glyph == ' ' ? CELL_BLANK : glyph == '#' ? CELL_BLACK : glyph == '?' ? CELL_UNKNOWN : static_cast<int8_t>(glyph - LETTER_CODE_OFFSET);
+  return glyph == ' '   ? CELL_BLANK
+         : glyph == '#' ? CELL_BLACK
+         : glyph == '?' ? CELL_UNKNOWN
+                        : static_cast<int8_t>(glyph - LETTER_CODE_OFFSET);
 }
 
 std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
@@ -225,12 +231,13 @@ TEST_F(Sweep, RepeatedLinesComeBeforeLaterPendingOnes) {
   const RunResult run = run_kerol({"-p", "-e", write_temp_file(WIDE_STRIP)});
   std::string expected;
   for (int x = 0; x < 14; ++x) {
-    expected += "[step " + std::to_string(x + 1) + "] LV0 duplex 1-" + std::to_string(x) + " hit=0/28 comb=2.000e+000\n";
+    expected +=
+        "[step " + std::to_string(x + 1) + "] LV0 duplex 1-" + std::to_string(x) + " hit=0/28 comb=2.000e+000\n";
   }
   expected += "[step 15] LV0 duplex 0-1 hit=0/28 comb=6.000e+000\n";
   for (int x = 9; x <= 12; ++x) {
-    expected += "[step " + std::to_string(x + 7) + "] LV0 duplex 1-" + std::to_string(x) + " hit=" + std::to_string(x - 5) +
-                "/28 comb=2.000e+000\n";
+    expected += "[step " + std::to_string(x + 7) + "] LV0 duplex 1-" + std::to_string(x) +
+                " hit=" + std::to_string(x - 5) + "/28 comb=2.000e+000\n";
   }
   expected += "[step 20] LV0 duplex 0-0 hit=8/28 comb=2.520e+002\n";
   expected += "no answer\n";
@@ -243,9 +250,8 @@ TEST_F(Sweep, CombinationsAlwaysShowThreeExponentDigits) {
     double value;
     const char* text;
   } cases[] = {
-      {1.0, "1.000e+000"},        {3.0, "3.000e+000"},       {252.0, "2.520e+002"},
-      {1e10, "1.000e+010"},       {123456789.0, "1.235e+008"}, {1e100, "1.000e+100"},
-      {1.5e-3, "1.500e-003"},     {1.7e308, "1.700e+308"},
+      {1.0, "1.000e+000"},         {3.0, "3.000e+000"},   {252.0, "2.520e+002"},  {1e10, "1.000e+010"},
+      {123456789.0, "1.235e+008"}, {1e100, "1.000e+100"}, {1.5e-3, "1.500e-003"}, {1.7e308, "1.700e+308"},
   };
   for (const auto& c : cases) {
     char buffer[64];
@@ -432,13 +438,15 @@ TEST_F(Search, SearchInsideATrialRecordsItsFixAndSweeps) {
   // cell first.
   std::set<int> newly_known;
   for (int c = 0; c < p.state.total_cells; ++c) {
-    if (grid[static_cast<size_t>(c)] == CELL_UNKNOWN && p.cells()[static_cast<size_t>(c)] != CELL_UNKNOWN) newly_known.insert(c);
+    if (grid[static_cast<size_t>(c)] == CELL_UNKNOWN && p.cells()[static_cast<size_t>(c)] != CELL_UNKNOWN)
+      newly_known.insert(c);
   }
   EXPECT_EQ(p.state.journal.journal_top, static_cast<int>(newly_known.size()));
   EXPECT_EQ(p.state.journal.journal_counts[1], p.state.journal.journal_top);
   EXPECT_EQ(p.state.known_cells, known + p.state.journal.journal_top);
   EXPECT_EQ(p.state.journal.journal_cells[0], p.index(1, 1));
-  EXPECT_EQ(std::set<int>(p.state.journal.journal_cells, p.state.journal.journal_cells + p.state.journal.journal_top), newly_known);
+  EXPECT_EQ(std::set<int>(p.state.journal.journal_cells, p.state.journal.journal_cells + p.state.journal.journal_top),
+            newly_known);
 
   journal_undo_level(p.state);
   EXPECT_EQ(p.cells(), grid);
@@ -490,10 +498,8 @@ TEST_F(Search, OneTrialFixesOnlyWhatEverySolutionShares) {
     char value;
     const char* why;
   } cases[] = {
-      {0, 1, 0, '#', "black survives, blank fails"},
-      {4, 1, 0, ' ', "red fails, blank taken untested"},
-      {2, 2, 0, 'r', "red survives, black and blank fail"},
-      {2, 0, 0, '#', "red fails, black survives, blank fails"},
+      {0, 1, 0, '#', "black survives, blank fails"},        {4, 1, 0, ' ', "red fails, blank taken untested"},
+      {2, 2, 0, 'r', "red survives, black and blank fail"}, {2, 0, 0, '#', "red fails, black survives, blank fails"},
       {4, 0, -1, '?', "red and blank both survive"},
   };
   for (const auto& c : cases) {
@@ -664,12 +670,11 @@ TEST_F(Search, GridWithoutOpenCellsTakesNoStep) {
 TEST_F(Search, OnlyTheFirstMMinusOneFlagsAreCleared) {
   const RunResult run = run_kerol({"-p", "-l", "1", write_temp_file(TWO_SOLUTIONS)});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(lines_with(run.err, "2Dhypo"),
-            (std::vector<std::string>{
-                "[step 11] LV0 2Dhypo 4:0 hit=8/18 ar=2",
-                "[step 25] LV0 2Dhypo 2:1 hit=8/18 ar=2",
-                "[step 40] LV0 2Dhypo 4:2 hit=14/18 ar=3",
-            }));
+  EXPECT_EQ(lines_with(run.err, "2Dhypo"), (std::vector<std::string>{
+                                               "[step 11] LV0 2Dhypo 4:0 hit=8/18 ar=2",
+                                               "[step 25] LV0 2Dhypo 2:1 hit=8/18 ar=2",
+                                               "[step 40] LV0 2Dhypo 4:2 hit=14/18 ar=3",
+                                           }));
   EXPECT_EQ(check_solution(TWO_SOLUTIONS, run.out), "");
 }
 

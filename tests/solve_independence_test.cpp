@@ -47,7 +47,8 @@ TEST(SolveIndependence, InterleavedSolvesMatchTheirSoloRuns) {
   auto which = [count](int thread, size_t k) { return thread == 0 ? k % count : count - 1 - k % count; };
   std::vector<std::vector<SolveOutcome>> results(2, std::vector<SolveOutcome>(count * ROUNDS));
   auto worker = [&](int thread) {
-    for (size_t k = 0; k < count * ROUNDS; ++k) results[static_cast<size_t>(thread)][k] = solve(tasks[which(thread, k)]);
+    for (size_t k = 0; k < count * ROUNDS; ++k)
+      results[static_cast<size_t>(thread)][k] = solve(tasks[which(thread, k)]);
   };
   std::thread first(worker, 0);
   std::thread second(worker, 1);
@@ -104,7 +105,8 @@ TEST(SolveIndependence, ColourNamesStayWithTheirPuzzle) {
   std::vector<std::vector<SolveOutcome>> results(2, std::vector<SolveOutcome>(ROUNDS));
   auto worker = [&](size_t which) {
     for (int k = 0; k < ROUNDS; ++k) {
-      results[which][static_cast<size_t>(k)] = kerol_test::solve_prepared(tasks[which].puzzle, flags, tasks[which].level);
+      results[which][static_cast<size_t>(k)] =
+          kerol_test::solve_prepared(tasks[which].puzzle, flags, tasks[which].level);
     }
   };
   std::thread first(worker, 0);

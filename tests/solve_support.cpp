@@ -89,7 +89,8 @@ SolveOutcome solve_prepared(const PreparedPuzzle& puzzle, uint32_t option_flags,
   outcome.messages = messages.take();
   outcome.step_count = state.step_count;
   outcome.known_cells = state.known_cells;
-  for (const auto& counts : state.level_stats) outcome.level_stats.insert(outcome.level_stats.end(), counts, counts + 2);
+  for (const auto& counts : state.level_stats)
+    outcome.level_stats.insert(outcome.level_stats.end(), counts, counts + 2);
   return outcome;
 }
 

@@ -89,9 +89,12 @@ RunResult run_kerol_into(const std::vector<std::string>& args, Sink out, Sink er
     } else {
       close(0);
     }
-    close(in_pipe[0]); close(in_pipe[1]);
-    close(out_pipe[0]); close(out_pipe[1]);
-    close(err_pipe[0]); close(err_pipe[1]);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KEROL_BINARY));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -142,7 +145,10 @@ RunResult run_kerol_into(const std::vector<std::string>& args, Sink out, Sink er
         (fds[i].fd == out_pipe[0] ? result.out : result.err).append(buffer, static_cast<size_t>(r));
       } else {
         close(fds[i].fd);
-        if (fds[i].fd == out_pipe[0]) out_pipe[0] = -1; else err_pipe[0] = -1;
+        if (fds[i].fd == out_pipe[0])
+          out_pipe[0] = -1;
+        else
+          err_pipe[0] = -1;
         --open_fds;
       }
     }
@@ -190,15 +196,22 @@ std::string check_solution(const std::string& puzzle, const std::string& plain_a
     if (line.empty()) return "empty line in puzzle";
     if (line[0] == '#' || line.rfind("color:", 0) == 0) continue;
     if (line[0] == '/') break;
-    if (line[0] == ':') { columns = true; continue; }
+    if (line[0] == ':') {
+      columns = true;
+      continue;
+    }
     std::vector<std::pair<int, char>> clues;
     std::string token;
-    for (char& ch : line) if (ch == ',' || ch == '\t') ch = ' ';
+    for (char& ch : line)
+      if (ch == ',' || ch == '\t') ch = ' ';
     std::istringstream tokens(line);
     while (tokens >> token) {
       char glyph = '#';
       size_t at = 0;
-      if (std::isalpha(static_cast<unsigned char>(token[0]))) { glyph = token[0]; at = 1; }
+      if (std::isalpha(static_cast<unsigned char>(token[0]))) {
+        glyph = token[0];
+        at = 1;
+      }
       clues.emplace_back(std::atoi(token.c_str() + at), glyph);
     }
     (columns ? cols : rows).push_back(clues);
@@ -206,7 +219,8 @@ std::string check_solution(const std::string& puzzle, const std::string& plain_a
   std::vector<std::string> grid;
   std::istringstream answer(plain_answer);
   while (std::getline(answer, line) && !line.empty()) grid.push_back(line);
-  if (grid.size() != rows.size()) return "answer has " + std::to_string(grid.size()) + " rows, puzzle " + std::to_string(rows.size());
+  if (grid.size() != rows.size())
+    return "answer has " + std::to_string(grid.size()) + " rows, puzzle " + std::to_string(rows.size());
   for (size_t y = 0; y < grid.size(); ++y) {
     if (grid[y].size() != cols.size()) return "row " + std::to_string(y) + " has the wrong width";
     if (runs_of(grid[y]) != rows[y]) return "row " + std::to_string(y) + " does not match its clues";
@@ -219,9 +233,7 @@ std::string check_solution(const std::string& puzzle, const std::string& plain_a
   return "";
 }
 
-std::string source_path(const std::string& relative) {
-  return std::string(KEROL_SOURCE_DIR) + "/" + relative;
-}
+std::string source_path(const std::string& relative) { return std::string(KEROL_SOURCE_DIR) + "/" + relative; }
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -15,8 +15,7 @@ struct RunResult {
 
 // Runs the kerol binary with `args`. Standard input receives `input` when
 // given, else it is closed.
-RunResult run_kerol(const std::vector<std::string>& args,
-                    const std::optional<std::string>& input = std::nullopt);
+RunResult run_kerol(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt);
 
 // Where an output stream of the kerol binary goes: captured through a pipe,
 // to /dev/full (every write fails with ENOSPC), or nowhere (the descriptor is

@@ -21,8 +21,8 @@ TEST(ThreadSetting, KerolThreadsAsTheManualPageSays) {
     int threads;  // 0: the default
   };
   const Case cases[] = {
-      {"1", 1}, {"4", 4}, {" 4", 4}, {"256", 256}, {"257", 256}, {"100000", 256},
-      {"4 ", 0}, {"4x", 0}, {"0", 0}, {"-2", 0}, {"", 0}, {"four", 0},
+      {"1", 1},  {"4", 4},  {" 4", 4}, {"256", 256}, {"257", 256}, {"100000", 256},
+      {"4 ", 0}, {"4x", 0}, {"0", 0},  {"-2", 0},    {"", 0},      {"four", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");

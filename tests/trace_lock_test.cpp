@@ -45,18 +45,18 @@ bool updating() {
 }
 
 struct Locked {
-  const char* name;     // golden files tests/golden/<name>.out and .err
-  const char* puzzle;   // below the source tree
-  const char* level;    // value for -l
+  const char* name;    // golden files tests/golden/<name>.out and .err
+  const char* puzzle;  // below the source tree
+  const char* level;   // value for -l
   int status;
 };
 
 const Locked LOCKED[] = {
-    {"small", "examples/small.txt", "1", 0},                   // line logic alone
-    {"quilt-30x30", "examples/quilt-30x30.txt", "1", 0},       // level 1
-    {"twin-knots-10x10", "examples/twin-knots-10x10.txt", "2", 0},  // level 2
+    {"small", "examples/small.txt", "1", 0},                          // line logic alone
+    {"quilt-30x30", "examples/quilt-30x30.txt", "1", 0},              // level 1
+    {"twin-knots-10x10", "examples/twin-knots-10x10.txt", "2", 0},    // level 2
     {"three-knots-10x10", "examples/three-knots-10x10.txt", "3", 0},  // level 3
-    {"clash-10x10", "examples/clash-10x10.txt", "3", 1},       // contradiction at depth 0
+    {"clash-10x10", "examples/clash-10x10.txt", "3", 1},              // contradiction at depth 0
 };
 
 TEST(TraceLock, TracesMatchTheGoldenFiles) {
@@ -82,9 +82,9 @@ TEST(TraceLock, TracesMatchTheGoldenFiles) {
       while (at < run.err.size() && at < golden_err.size() && run.err[at] == golden_err[at]) ++at;
       const size_t line_start = golden_err.rfind('\n', at == 0 ? 0 : at - 1);
       const size_t from = line_start == std::string::npos ? 0 : line_start + 1;
-      ADD_FAILURE() << "standard error differs from " << err_path << " at byte " << at << ":\n  golden: "
-                    << golden_err.substr(from, golden_err.find('\n', from) - from) << "\n  now:    "
-                    << run.err.substr(from, run.err.find('\n', from) - from);
+      ADD_FAILURE() << "standard error differs from " << err_path << " at byte " << at
+                    << ":\n  golden: " << golden_err.substr(from, golden_err.find('\n', from) - from)
+                    << "\n  now:    " << run.err.substr(from, run.err.find('\n', from) - from);
     }
   }
 }

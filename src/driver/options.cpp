@@ -17,9 +17,7 @@ namespace {
 constexpr const char* MSG_LEVEL_BOUNDARY = "level is out of boundary(0\x81\x60%d)[%s]\n";
 
 // The option letters that set a bit of option_flags.
-bool is_flag_letter(char c) {
-  return c == 'h' || c == 'l' || c == 'n' || c == 'p' || c == 't' || c == 'v';
-}
+bool is_flag_letter(char c) { return c == 'h' || c == 'l' || c == 'n' || c == 'p' || c == 't' || c == 'v'; }
 
 // Takes the argument after -l. The whole argument must be one integer in
 // decimal, octal (leading 0) or hexadecimal (0x) notation; empty reads as 0.
@@ -76,12 +74,15 @@ void print_usage() {
   // "解答を出力しない" (no answer output)
   std::fputs("       -n \x89\xF0\x93\x9A\x82\xF0\x8F\x6F\x97\xCD\x82\xB5\x82\xC8\x82\xA2\n", stderr);
   // "解答を全角テキストで出力" (answer as full-width text)
-  std::fputs("       -t \x89\xF0\x93\x9A\x82\xF0\x91\x53\x8A\x70\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x8F\x6F\x97\xCD\n",
-             stderr);
+  std::fputs(
+      "       -t \x89\xF0\x93\x9A\x82\xF0\x91\x53\x8A\x70\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x8F\x6F\x97\xCD\n",
+      stderr);
   // "解答の冗長出力" (verbose answer output)
   std::fputs("       -v \x89\xF0\x93\x9A\x82\xCC\x8F\xE7\x92\xB7\x8F\x6F\x97\xCD\n", stderr);
   // "仮定レベル指定（0～%d）" (trial level)
-  std::fprintf(stderr, "       -l \x89\xBC\x92\xE8\x83\x8C\x83\x78\x83\x8B\x8E\x77\x92\xE8\x81\x69" "0\x81\x60%d\x81\x6A\n",
+  std::fprintf(stderr,
+               "       -l \x89\xBC\x92\xE8\x83\x8C\x83\x78\x83\x8B\x8E\x77\x92\xE8\x81\x69"
+               "0\x81\x60%d\x81\x6A\n",
                MAX_LEVEL);
 }
 

@@ -26,9 +26,7 @@ int solve_and_print(const LineRecord* table, SolveState& state, const SolveOptio
       print_answer(state, out);
       exit_status = 0;
       break;
-    case SolveStatus::UNFINISHED:
-      put_message("no answer\n", options.messages);
-      [[fallthrough]];
+    case SolveStatus::UNFINISHED: put_message("no answer\n", options.messages); [[fallthrough]];
     case SolveStatus::CONTRADICTION:
       // Under -v the report and the picture as far as it got.
       if ((options.option_flags & OPT_VERBOSE) != 0) print_answer(state, out);

@@ -23,11 +23,11 @@ Assessment assess(const SolverPuzzle& puzzle, const SolveResult& result, const A
     out.probe1_steps = steps.probe1_steps;
     out.probe2_steps = steps.probe2_steps;
     out.search_steps = steps.search_steps;
-    out.difficulty = steps.timed_out            ? "unrated"
-                     : steps.search_steps > 0   ? "search"
-                     : steps.probe2_steps > 0   ? "probe-2"
-                     : steps.probe1_steps > 0   ? "probe-1"
-                                                : "line";
+    out.difficulty = steps.timed_out          ? "unrated"
+                     : steps.search_steps > 0 ? "search"
+                     : steps.probe2_steps > 0 ? "probe-2"
+                     : steps.probe1_steps > 0 ? "probe-1"
+                                              : "line";
   }
   if (options.open && result.verdict == Verdict::multiple && !result.grids.empty()) {
     out.open_asked = true;
@@ -107,7 +107,9 @@ std::string assessment_lines(const Puzzle& puzzle, const Assessment& a) {
     const int colour = a.first[static_cast<size_t>(cell)];
     const std::string& name = puzzle.palette[static_cast<size_t>(colour)].name;
     out += " " + std::to_string(cell % puzzle.width + 1) + "," + std::to_string(cell / puzzle.width + 1) + " " +
-           (colour == BACKGROUND ? "blank" : name.empty() ? colour_text(puzzle, colour) : printable(name));
+           (colour == BACKGROUND ? "blank"
+            : name.empty()       ? colour_text(puzzle, colour)
+                                 : printable(name));
   }
   return out + "\n";
 }

@@ -35,9 +35,9 @@ namespace kit {
 int to_solver_puzzle(const Puzzle& puzzle, SolverPuzzle& out, Messages& messages) {
   const int colours = static_cast<int>(puzzle.palette.size()) - 1;
   if (colours > SOLVER_MAX_COLOURS) {
-    return error(messages, 0, "the puzzle has " + std::to_string(colours) +
-                                  " colours besides the background; the solver takes at most " +
-                                  std::to_string(SOLVER_MAX_COLOURS));
+    return error(messages, 0,
+                 "the puzzle has " + std::to_string(colours) +
+                     " colours besides the background; the solver takes at most " + std::to_string(SOLVER_MAX_COLOURS));
   }
   out = SolverPuzzle{};
   out.width = puzzle.width;
@@ -70,10 +70,10 @@ constexpr int SHOWN_SOLUTIONS = 1000;
 struct Checked {
   std::string name;  // the input, or INPUT#N for the Nth puzzle of a set
   bool error = false;
-  Puzzle puzzle;        // kept for --solutions
+  Puzzle puzzle;  // kept for --solutions
   SolveResult result;
-  Assessment assessment;  // difficulty, open cells
-  std::string messages;  // what reading it reported
+  Assessment assessment;   // difficulty, open cells
+  std::string messages;    // what reading it reported
   std::string error_text;  // the first error, for --json
   int error_line = 0;      // its line in the input, 0 for none
   // With --solutions, the solutions as they were found, already written
@@ -195,10 +195,10 @@ std::string report_line(const std::string& path, const Checked& checked, bool js
     }
     const SolveResult& r = checked.result;
     out = "{\"path\": " + json_string(path) + ", \"verdict\": \"" + verdict_name(r.verdict) +
-          "\", \"solutions\": " + solutions_json(r) +
-          ", \"complete\": " + (r.complete ? "true" : "false") + ", \"nodes\": " + std::to_string(r.nodes) +
-          ", \"probes\": " + std::to_string(r.probes) + ", \"conflicts\": " + std::to_string(r.conflicts) +
-          ", \"seconds\": " + seconds_text(r.seconds) + assessment_detail(checked.puzzle, checked.assessment, true);
+          "\", \"solutions\": " + solutions_json(r) + ", \"complete\": " + (r.complete ? "true" : "false") +
+          ", \"nodes\": " + std::to_string(r.nodes) + ", \"probes\": " + std::to_string(r.probes) +
+          ", \"conflicts\": " + std::to_string(r.conflicts) + ", \"seconds\": " + seconds_text(r.seconds) +
+          assessment_detail(checked.puzzle, checked.assessment, true);
     if (solutions) {
       // Cells are palette indices, 0 the background; the palette gives
       // each index its name, its letter or character and its RGB value.
@@ -272,8 +272,7 @@ void report_parts(const std::string& path, const Checked& checked, bool json, bo
 // read beside it run out too, so an input that ran out of memory is read
 // again holding `alone` exclusively, once the others in progress are read,
 // and only then is the shortage its error.
-std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions& options,
-                                     std::shared_mutex& alone) {
+std::vector<LoadedPuzzle> read_input(const std::string& path, const ReadOptions& options, std::shared_mutex& alone) {
   std::vector<LoadedPuzzle> loaded;
   // An input too big for the memory left is that input's error, not the end
   // of the whole run (an exception would end every thread).
@@ -398,10 +397,9 @@ size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::f
 }
 
 int run_check(const std::vector<std::string>& args, Messages& messages) {
-  const std::vector<OptionDef> defs = {{"jobs", 'j', true}, {"max", 0, true},       {"timeout", 0, true},
-                                       {"json", 0, false},  {"solutions", 0, false}, {"from", 0, true},
-                                       {"index", 0, true},  {"open", 0, false},      {"recursive", 'r', false},
-                                       {"rate", 0, false}};
+  const std::vector<OptionDef> defs = {
+      {"jobs", 'j', true}, {"max", 0, true},   {"timeout", 0, true}, {"json", 0, false},        {"solutions", 0, false},
+      {"from", 0, true},   {"index", 0, true}, {"open", 0, false},   {"recursive", 'r', false}, {"rate", 0, false}};
   ParsedArgs parsed;
   if (parse_args("check", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -448,10 +446,10 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   // wait in `tasks` for any worker. An input is printed once all its
   // puzzles are checked, in input order.
   struct Input {
-    std::vector<Checked> results;  // one per puzzle
+    std::vector<Checked> results;               // one per puzzle
     std::vector<std::atomic<double>*> counted;  // per puzzle, the solutions counted so far
-    size_t count = 0;              // puzzles, once read (0 before)
-    size_t finished = 0;           // puzzles checked
+    size_t count = 0;                           // puzzles, once read (0 before)
+    size_t finished = 0;                        // puzzles checked
   };
   struct Task {
     size_t input;
@@ -463,13 +461,13 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
   std::vector<Input> slots(total);
   std::deque<Task> tasks;
   std::mutex lock;
-  std::shared_mutex alone;  // see read_input
-  std::condition_variable finished;  // a puzzle is checked
-  std::condition_variable waiting;   // a task is queued, or an input is read
-  size_t next = 0;          // the next input to read
-  size_t being_read = 0;    // inputs a worker is reading
-  size_t done_count = 0;    // puzzles checked
-  size_t known_count = total;  // puzzles, counting an unread input as one
+  std::shared_mutex alone;                                       // see read_input
+  std::condition_variable finished;                              // a puzzle is checked
+  std::condition_variable waiting;                               // a task is queued, or an input is read
+  size_t next = 0;                                               // the next input to read
+  size_t being_read = 0;                                         // inputs a worker is reading
+  size_t done_count = 0;                                         // puzzles checked
+  size_t known_count = total;                                    // puzzles, counting an unread input as one
   std::multiset<std::chrono::steady_clock::time_point> running;  // when each puzzle being checked began
   auto work = [&] {
     std::unique_lock<std::mutex> guard(lock);
@@ -558,8 +556,7 @@ int run_check(const std::vector<std::string>& args, Messages& messages) {
           messages.text += c.messages;
           if (c.error) {
             status = EXIT_REFUSED;
-          } else if (c.result.verdict != Verdict::line && c.result.verdict != Verdict::unique &&
-                     status == EXIT_DONE) {
+          } else if (c.result.verdict != Verdict::line && c.result.verdict != Verdict::unique && status == EXIT_DONE) {
             status = EXIT_UNFINISHED;
           }
         }

@@ -51,7 +51,8 @@ using ThreadStarter = std::function<std::thread(const std::function<void()>&)>;
 // Adds threads running `work` to `pool` until it holds `wanted` or `start`
 // fails; returns how many it holds. A run carries on with the threads it
 // got, down to none (the caller then does the work itself).
-size_t start_workers(std::vector<std::thread>& pool, size_t wanted, const std::function<void()>& work,
-                     const ThreadStarter& start = [](const std::function<void()>& run) { return std::thread(run); });
+size_t start_workers(
+    std::vector<std::thread>& pool, size_t wanted, const std::function<void()>& work,
+    const ThreadStarter& start = [](const std::function<void()>& run) { return std::thread(run); });
 
 }  // namespace kit

@@ -199,7 +199,8 @@ size_t edit_distance(const std::string& a, const std::string& b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     for (size_t j = 1; j <= b.size(); ++j) {
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];
@@ -237,9 +238,10 @@ const Verb* find_verb(const std::string& name) {
 }
 
 std::string overview() {
-  std::string text = "Usage: kerolkit VERB [OPTIONS] [INPUT]\n"
-                     "Reads nonograms in kerol's format, webpbn XML, .non, .g and .mk files, converts\n"
-                     "them and draws their solved pictures. INPUT '-' is standard input.\n\nVerbs:\n";
+  std::string text =
+      "Usage: kerolkit VERB [OPTIONS] [INPUT]\n"
+      "Reads nonograms in kerol's format, webpbn XML, .non, .g and .mk files, converts\n"
+      "them and draws their solved pictures. INPUT '-' is standard input.\n\nVerbs:\n";
   for (const Verb& verb : verbs()) {
     text += "  kerolkit ";
     text += verb.synopsis;
@@ -263,9 +265,10 @@ std::string overview() {
       start = end + 1;
     }
   }
-  text += "  Every verb also exits with 2 when its output cannot be written (a full disk, a\n"
-          "  closed standard output).\n"
-          "\n'kerolkit help VERB' describes the options of one verb.\n";
+  text +=
+      "  Every verb also exits with 2 when its output cannot be written (a full disk, a\n"
+      "  closed standard output).\n"
+      "\n'kerolkit help VERB' describes the options of one verb.\n";
   return text;
 }
 
@@ -353,7 +356,8 @@ int parse_args(const std::string& verb, const std::vector<std::string>& args, co
         std::vector<std::string> names;
         for (const OptionDef& d : defs) names.push_back(std::string("--") + d.long_name);
         const std::string guess = did_you_mean("--" + name, names);
-        program_message(messages, verb + ": unknown option '--" + name + "'" + (guess.empty() ? "; " : guess + " ") + hint);
+        program_message(messages,
+                        verb + ": unknown option '--" + name + "'" + (guess.empty() ? "; " : guess + " ") + hint);
         return -1;
       }
       if (equals != std::string::npos) {

@@ -43,7 +43,7 @@ struct OptionDef {
 
 struct ParsedArgs {
   std::vector<std::pair<std::string, std::string>> options;  // long name, value ("" for flags), in order
-  std::vector<std::string> operands;                          // the rest; "-" is an operand
+  std::vector<std::string> operands;                         // the rest; "-" is an operand
 
   // The last value given for `long_name`, or `fallback`.
   std::string value(const std::string& long_name, const std::string& fallback = "") const;

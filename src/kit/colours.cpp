@@ -275,8 +275,9 @@ int32_t css_rgb(const std::string& text) {
   if (!text.empty() && text[0] == '#') return hex_rgb(text.substr(1));
   const std::string key = ascii_lower(text);
   const auto* end = std::end(css_colours);
-  const auto* found = std::lower_bound(std::begin(css_colours), end, key,
-                                       [](const NamedColour& c, const std::string& k) { return k.compare(c.name) > 0; });
+  const auto* found =
+      std::lower_bound(std::begin(css_colours), end, key,
+                       [](const NamedColour& c, const std::string& k) { return k.compare(c.name) > 0; });
   return found != end && key == found->name ? found->rgb : NO_RGB;
 }
 
@@ -347,7 +348,8 @@ std::vector<int32_t> display_palette(const Puzzle& puzzle) {
   }
   std::vector<int64_t> nearest(candidates.size(), INT64_MAX);  // distance to the nearest colour in use
   auto use = [&](int32_t colour) {
-    for (size_t c = 0; c < candidates.size(); ++c) nearest[c] = std::min(nearest[c], colour_distance(candidates[c], colour));
+    for (size_t c = 0; c < candidates.size(); ++c)
+      nearest[c] = std::min(nearest[c], colour_distance(candidates[c], colour));
   };
   use(OPEN_RGB);
   for (int32_t colour : rgb) {

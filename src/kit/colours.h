@@ -48,9 +48,8 @@ int64_t colour_distance(int32_t a, int32_t b);
 int32_t display_rgb(const Puzzle& puzzle, int index);
 
 // The RGB every renderer uses for each palette entry, by index: known_rgb,
-// else white for the background. Other colours without a known value get, in palette order, the colour of a fixed set farthest from
-// every colour in use (the known ones, the grey of open cells, and those
-// given before them).
+// else white for the background. Other colours without a known value get, in palette order, the colour of a fixed set
+// farthest from every colour in use (the known ones, the grey of open cells, and those given before them).
 std::vector<int32_t> display_palette(const Puzzle& puzzle);
 
 }  // namespace kit

@@ -16,7 +16,8 @@ int read_options(const std::string& verb, const ParsedArgs& parsed, ReadOptions&
       return -1;
     }
   }
-  if (parsed.has("index") && parse_count(verb, "index", parsed.value("index"), 1, 1000000, options.index, messages) < 0) {
+  if (parsed.has("index") &&
+      parse_count(verb, "index", parsed.value("index"), 1, 1000000, options.index, messages) < 0) {
     return -1;
   }
   return 0;
@@ -37,8 +38,7 @@ int one_input(const std::string& verb, const ParsedArgs& parsed, Messages& messa
 }
 
 int run_convert(const std::vector<std::string>& args, Messages& messages) {
-  const std::vector<OptionDef> defs = {
-      {"from", 0, true}, {"to", 0, true}, {"index", 0, true}, {"output", 'o', true}};
+  const std::vector<OptionDef> defs = {{"from", 0, true}, {"to", 0, true}, {"index", 0, true}, {"output", 'o', true}};
   ParsedArgs parsed;
   if (parse_args("convert", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -54,7 +54,7 @@ int run_convert(const std::vector<std::string>& args, Messages& messages) {
   if (load_puzzle(parsed.operands[0], options, puzzle, messages) < 0) return EXIT_REFUSED;
   std::string out;
   int (*const writers[])(const Puzzle&, std::string&, Messages&) = {write_kerol, write_xml, write_non, write_g,
-                                                                     write_mk};
+                                                                    write_mk};
   const Format order[] = {Format::kerol, Format::xml, Format::non, Format::g, Format::mk};
   int rc = -1;
   for (size_t i = 0; i < std::size(order); ++i) {

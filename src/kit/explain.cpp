@@ -27,7 +27,11 @@ std::string cells_word(int first, int last) {
 
 std::string ordinal(int n) {
   const int tens = n % 100;
-  const char* suffix = tens >= 11 && tens <= 13 ? "th" : n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : n % 10 == 1            ? "st"
+                       : n % 10 == 2            ? "nd"
+                       : n % 10 == 3            ? "rd"
+                                                : "th";
   return std::to_string(n) + suffix;
 }
 
@@ -151,13 +155,16 @@ std::string step_json(const Puzzle& puzzle, const Steps& steps, const Step& step
   std::string out = "{\"step\": " + std::to_string(number) + ", ";
   if (step.line >= 0) {
     const bool row = step.line < puzzle.height;
-    out += std::string("\"line\": \"") + (row ? "row" : "column") + "\", \"index\": " +
-           std::to_string((row ? step.line : step.line - puzzle.height) + 1);
+    out += std::string("\"line\": \"") + (row ? "row" : "column") +
+           "\", \"index\": " + std::to_string((row ? step.line : step.line - puzzle.height) + 1);
   } else {
     out += "\"line\": null, \"index\": null";
   }
   out += std::string(", \"by\": \"") +
-         (step.kind == StepKind::line ? "line" : step.kind == StepKind::probe ? "probe" : "search") + "\"";
+         (step.kind == StepKind::line    ? "line"
+          : step.kind == StepKind::probe ? "probe"
+                                         : "search") +
+         "\"";
   out += ", \"why\": " + json_string(step_why(puzzle, steps, step)) + ", \"cells\": [";
   for (size_t i = 0; i < step.settled.size(); ++i) {
     const auto& [cell, colour] = step.settled[i];
@@ -169,8 +176,8 @@ std::string step_json(const Puzzle& puzzle, const Steps& steps, const Step& step
 }
 
 int run_explain(const std::vector<std::string>& args, Messages& messages) {
-  const std::vector<OptionDef> defs = {{"json", 0, false},   {"steps", 0, true}, {"timeout", 0, true},
-                                       {"from", 0, true},    {"index", 0, true}};
+  const std::vector<OptionDef> defs = {
+      {"json", 0, false}, {"steps", 0, true}, {"timeout", 0, true}, {"from", 0, true}, {"index", 0, true}};
   ParsedArgs parsed;
   if (parse_args("explain", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -208,7 +215,8 @@ int run_explain(const std::vector<std::string>& args, Messages& messages) {
   }
   if (write_file("-", out, messages) < 0) return EXIT_REFUSED;
   if (steps.stopped) {
-    note(messages, "stopped after " + std::to_string(steps.steps.size()) + (steps.steps.size() == 1 ? " step" : " steps"));
+    note(messages,
+         "stopped after " + std::to_string(steps.steps.size()) + (steps.steps.size() == 1 ? " step" : " steps"));
     return EXIT_DONE;
   }
   size_t settled = 0;

@@ -182,15 +182,17 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     for (int i = from; i < to; ++i) {
       const int64_t need = minimum_length(lines[static_cast<size_t>(i)]);
       if (need > length) {
-        return error(messages, 0, "cannot write kerol's format: the clues of " + line_name(is_row, i) + " need " +
-                                      std::to_string(need) + " cells, and " + std::to_string(length) +
-                                      " remain without the empty border " + (is_row ? "columns" : "rows") +
-                                      " (the clues have no solution)");
+        return error(messages, 0,
+                     "cannot write kerol's format: the clues of " + line_name(is_row, i) + " need " +
+                         std::to_string(need) + " cells, and " + std::to_string(length) +
+                         " remain without the empty border " + (is_row ? "columns" : "rows") +
+                         " (the clues have no solution)");
       }
     }
     return 0;
   };
-  if (fits(puzzle.rows, top, bottom, width, true) < 0 || fits(puzzle.columns, left, right, height, false) < 0) return -1;
+  if (fits(puzzle.rows, top, bottom, width, true) < 0 || fits(puzzle.columns, left, right, height, false) < 0)
+    return -1;
   if (height > KEROL_MAX_LINES) {
     return error(messages, 0, "cannot write kerol's format: " + std::to_string(height) + " rows (at most 300)");
   }
@@ -199,9 +201,10 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
   if (!is_white(puzzle.palette[BACKGROUND])) {
     const Colour& background = puzzle.palette[BACKGROUND];
-    return error(messages, 0, "cannot write kerol's format: the background is '" + excerpt(background.name) + "'" +
-                                  (background.rgb != NO_RGB ? " (" + rgb_text(background.rgb) + ")" : "") +
-                                  ", and kerol's blank cells are always white");
+    return error(messages, 0,
+                 "cannot write kerol's format: the background is '" + excerpt(background.name) + "'" +
+                     (background.rgb != NO_RGB ? " (" + rgb_text(background.rgb) + ")" : "") +
+                     ", and kerol's blank cells are always white");
   }
   std::vector<bool> used(puzzle.palette.size(), false);
   lines_used(puzzle.rows, used);
@@ -210,8 +213,8 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
   int lettered = 0;
   for (size_t i = 1; i < used.size(); ++i) lettered += used[i] && static_cast<int>(i) != unlettered ? 1 : 0;
   if (lettered > KEROL_MAX_LETTERS) {
-    return error(messages, 0, "cannot write kerol's format: " + std::to_string(lettered) +
-                                  " colours besides black (at most 52)");
+    return error(messages, 0,
+                 "cannot write kerol's format: " + std::to_string(lettered) + " colours besides black (at most 52)");
   }
   const std::vector<char> letters = choose_letters(puzzle, used, unlettered);
 
@@ -222,8 +225,9 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     std::string missing;
     text += comment(line, missing);
     if (!missing.empty()) {
-      warning(messages, 0, what + " has characters Shift_JIS has no code for, such as '" + missing +
-                               "'; kerol's format gets '?' for them");
+      warning(messages, 0,
+              what + " has characters Shift_JIS has no code for, such as '" + missing +
+                  "'; kerol's format gets '?' for them");
     }
   };
   auto add_field = [&](const char* field, const std::string& value) {
@@ -260,23 +264,25 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     const Colour& colour = puzzle.palette[i];
     const std::string name = kerol_colour_name(colour);
     if (name.empty()) {
-      warning(messages, 0, std::string("colour '") + letters[i] + "' has no name or RGB value; kerol draws it without a colour");
+      warning(messages, 0,
+              std::string("colour '") + letters[i] + "' has no name or RGB value; kerol draws it without a colour");
       continue;
     }
     if (name == default_name(letters[i])) continue;
     std::string missing;
     const std::string encoded = encode_shift_jis(name, missing);
     if (!missing.empty()) {
-      return error(messages, 0, "cannot write kerol's format: the colour name '" + excerpt(name) +
-                                    "' has no RGB value and " +
-                                    (shift_jis_available() ? "Shift_JIS has no code for '" + missing + "'"
-                                                           : "the C library cannot encode Shift_JIS (code page 932)"));
+      return error(messages, 0,
+                   "cannot write kerol's format: the colour name '" + excerpt(name) + "' has no RGB value and " +
+                       (shift_jis_available() ? "Shift_JIS has no code for '" + missing + "'"
+                                              : "the C library cannot encode Shift_JIS (code page 932)"));
     }
     if (encoded.size() > static_cast<size_t>(KEROL_MAX_NAME) || encoded.find_first_of(" ,") != std::string::npos ||
         has_control_character(encoded)) {
-      return error(messages, 0, "cannot write kerol's format: the colour name '" + excerpt(name) +
-                                    "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in "
-                                    "Shift_JIS, no blank, comma or control character)");
+      return error(messages, 0,
+                   "cannot write kerol's format: the colour name '" + excerpt(name) +
+                       "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in "
+                       "Shift_JIS, no blank, comma or control character)");
     }
     text += std::string("color: ") + letters[i] + "=" + encoded + "\n";
   }
@@ -284,8 +290,9 @@ int write_kerol(const Puzzle& puzzle, std::string& out, Messages& messages) {
     for (int i = from; i < to; ++i) {
       const std::string line = clue_line(lines[static_cast<size_t>(i)], letters);
       if (line.size() > KEROL_LINE_CHARS) {
-        return error(messages, 0, "cannot write kerol's format: the clues of " + line_name(is_row, i) + " take " +
-                                      std::to_string(line.size()) + " characters (kerol reads at most 298 per line)");
+        return error(messages, 0,
+                     "cannot write kerol's format: the clues of " + line_name(is_row, i) + " take " +
+                         std::to_string(line.size()) + " characters (kerol reads at most 298 per line)");
       }
       text += line + "\n";
     }

@@ -99,7 +99,9 @@ class NonReader {
         auto known = known_symbols_.find(symbol);
         if (known == known_symbols_.end()) known = known_symbols_.emplace(symbol, colour_by_symbol(symbol)).first;
         color = known->second;
-        if (color < 0) return fail("the clue '" + excerpt(token) + "' has the colour letter '" + excerpt(symbol) + "', which is not declared");
+        if (color < 0)
+          return fail("the clue '" + excerpt(token) + "' has the colour letter '" + excerpt(symbol) +
+                      "', which is not declared");
       }
       if (run == 0) continue;
       if (run > MAX_SIDE) return fail("a run of " + std::to_string(run) + " cells");
@@ -124,7 +126,8 @@ class NonReader {
       colour.symbol = words.size() > 3 ? words[3] : "";
       colour.rgb = hex_rgb(words[2]);
     }
-    if (colour.rgb == NO_RGB) return fail("the colour '" + excerpt(words[1]) + "' has the value '" + excerpt(words[2]) + "', not an RGB value");
+    if (colour.rgb == NO_RGB)
+      return fail("the colour '" + excerpt(words[1]) + "' has the value '" + excerpt(words[2]) + "', not an RGB value");
     if (equal_ignoring_case(colour.name, "white")) {
       puzzle_.palette[BACKGROUND] = colour;
       return 0;
@@ -136,7 +139,8 @@ class NonReader {
     }
     // Letters differ in case ("color a" and "color A" are two colours).
     for (size_t i = 1; i < puzzle_.palette.size(); ++i) {
-      if (puzzle_.palette[i].name == colour.name) return fail("the colour '" + excerpt(colour.name) + "' is declared twice");
+      if (puzzle_.palette[i].name == colour.name)
+        return fail("the colour '" + excerpt(colour.name) + "' is declared twice");
     }
     if (puzzle_.palette.size() >= static_cast<size_t>(MAX_COLOURS)) return fail("too many colours");
     puzzle_.palette.push_back(colour);
@@ -181,7 +185,8 @@ class NonReader {
       const size_t space = line.find_first_of(" \t");
       const std::string keyword = ascii_lower(line.substr(0, space));
       const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-      if (keyword == "width" || keyword == "height" || ((keyword == "rows" || keyword == "columns") && !trim(rest).empty())) {
+      if (keyword == "width" || keyword == "height" ||
+          ((keyword == "rows" || keyword == "columns") && !trim(rest).empty())) {
         const int value = parse_small_number(trim(rest));
         if (value < 1 || value > MAX_SIDE) {
           return fail(keyword + " '" + excerpt(trim(rest)) + "' is not a size from 1 to " + std::to_string(MAX_SIDE));
@@ -192,7 +197,9 @@ class NonReader {
       } else if (keyword == "rows" || keyword == "columns") {
         const bool rows = keyword == "rows";
         const int count = rows ? height : width;
-        if (count < 0) return fail(std::string("the ") + (rows ? "rows" : "columns") + " block comes before the " + (rows ? "height" : "width"));
+        if (count < 0)
+          return fail(std::string("the ") + (rows ? "rows" : "columns") + " block comes before the " +
+                      (rows ? "height" : "width"));
         bool& have = rows ? have_rows : have_columns;
         if (have) return fail("a second " + keyword + " block");
         have = true;
@@ -215,7 +222,8 @@ class NonReader {
           LineFit fit;
           fit.length_known = (rows ? width : height) > 0;
           fit.cells = fit.length_known ? (rows ? width : height) : MAX_SIDE;
-          if (read_rule(std::string(lines.trimmed(i)), block.back(), line_name(rows, static_cast<int>(block.size()) - 1), fit) < 0) {
+          if (read_rule(std::string(lines.trimmed(i)), block.back(),
+                        line_name(rows, static_cast<int>(block.size()) - 1), fit) < 0) {
             return -1;
           }
         }
@@ -263,9 +271,10 @@ class NonReader {
     puzzle_.width = width;
     puzzle_.height = height;
     if (have_goal && goal_extra_ > 0) {
-      warning(messages_, 0, "the goal holds " + std::to_string(goal_.size() + goal_extra_) + " cells, not the " +
-                                std::to_string(goal_.size()) + " of a " + std::to_string(width) + " x " +
-                                std::to_string(height) + " picture; it is ignored");
+      warning(messages_, 0,
+              "the goal holds " + std::to_string(goal_.size() + goal_extra_) + " cells, not the " +
+                  std::to_string(goal_.size()) + " of a " + std::to_string(width) + " x " + std::to_string(height) +
+                  " picture; it is ignored");
     } else if (have_goal) {
       bool whole = goal_.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
       for (int c : goal_) whole = whole && c >= 0;
@@ -330,8 +339,9 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
   const std::vector<char> letters =
       choose_symbols(puzzle, used, black, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
   if (letters.empty()) {
-    return error(messages, 0, "cannot write .non: the puzzle uses more than the 52 colours besides black that "
-                              "letters can name");
+    return error(messages, 0,
+                 "cannot write .non: the puzzle uses more than the 52 colours besides black that "
+                 "letters can name");
   }
   std::string text;
   if (!puzzle.title.empty()) text += "title " + quoted(puzzle.title) + "\n";
@@ -343,8 +353,9 @@ int write_non(const Puzzle& puzzle, std::string& out, Messages& messages) {
     const Colour& colour = puzzle.palette[i];
     const int32_t rgb = display_rgb(puzzle, static_cast<int>(i));
     if (colour.rgb == NO_RGB && css_rgb(colour.name) == NO_RGB) {
-      warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
-                               "' has no RGB value; it is written as " + rgb_text(rgb));
+      warning(messages, 0,
+              "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                  "' has no RGB value; it is written as " + rgb_text(rgb));
     }
     text += std::string("color ") + letters[i] + " " + rgb_text(rgb) + "\n";
   }

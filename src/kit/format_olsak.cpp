@@ -31,7 +31,8 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
     size_t end = i;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const int length = parse_small_number(text.substr(i, end - i));
-    if (length < 0 || length > MAX_SIDE) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' is too large");
+    if (length < 0 || length > MAX_SIDE)
+      return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' is too large");
     int color = default_colour;
     if (end < text.size() && !is_space_or_tab(text[end])) {
       color = colour_of(text[end]);
@@ -41,7 +42,9 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
       ++end;
     }
     if (length > 0) {
-      if (color <= 0) return error(messages, line_number, "the clue '" + excerpt(text.substr(i, end - i)) + "' has no colour, and no colour 1 is declared");
+      if (color <= 0)
+        return error(messages, line_number,
+                     "the clue '" + excerpt(text.substr(i, end - i)) + "' has no colour, and no colour 1 is declared");
       fit.add(line, Run{color, length});
     }
     i = end;
@@ -55,7 +58,8 @@ int read_clue_line(const std::string& text, int default_colour, ColourOf colour_
 int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   puzzle = Puzzle{};
   const TextLines lines(bytes);
-  if (!lines.empty() && !lines.view(0).empty() && is_ascii_digit(lines.view(0)[0])) return read_mk(bytes, puzzle, messages);
+  if (!lines.empty() && !lines.view(0).empty() && is_ascii_digit(lines.view(0)[0]))
+    return read_mk(bytes, puzzle, messages);
   puzzle.palette.push_back(Colour{"white", "0", 0xffffff});
   int colour_index[256];
   for (int& c : colour_index) c = -1;
@@ -105,19 +109,25 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       while (word_end < line.size() && !is_space_or_tab(line[word_end])) ++word_end;
       const std::string word = line.substr(word_start, word_end - word_start);
       std::string comment = trim(line.substr(word_end));
-      if (word.empty()) return error(messages, line_number, "the colour declaration of '" + std::string(1, static_cast<char>(input)) + "' has no colour");
+      if (word.empty())
+        return error(messages, line_number,
+                     "the colour declaration of '" + std::string(1, static_cast<char>(input)) + "' has no colour");
       if (word.find_first_of("/\\") != std::string::npos) {
         return error(messages, line_number, "triangle cells ('" + excerpt(word) + "') are not supported");
       }
       if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) {
         return error(messages, line_number, "glued triangle cells are not supported");
       }
-      if (input == '6') return error(messages, line_number, "colour character '6' (a triddler section) is not supported");
-      if ((is_ascii_digit(static_cast<char>(input)) && input != '0' && input != '1') || input == ',' || is_space_or_tab(static_cast<char>(input))) {
-        return error(messages, line_number, std::string("'") + static_cast<char>(input) + "' cannot be a colour character");
+      if (input == '6')
+        return error(messages, line_number, "colour character '6' (a triddler section) is not supported");
+      if ((is_ascii_digit(static_cast<char>(input)) && input != '0' && input != '1') || input == ',' ||
+          is_space_or_tab(static_cast<char>(input))) {
+        return error(messages, line_number,
+                     std::string("'") + static_cast<char>(input) + "' cannot be a colour character");
       }
       const int32_t rgb = x11_rgb(word);
-      if (rgb == NO_RGB) warning(messages, line_number, "unknown colour '" + excerpt(word) + "'; it gets a colour of its own");
+      if (rgb == NO_RGB)
+        warning(messages, line_number, "unknown colour '" + excerpt(word) + "'; it gets a colour of its own");
       Colour colour{word, std::string(1, static_cast<char>(input)), rgb};
       // "#rrggbb name": a single word after a value is the colour's name, as
       // write_g puts it there; a comment of several words stays a comment.
@@ -130,7 +140,8 @@ int read_g(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
         continue;
       }
       if (colour_index[input] >= 0) {
-        return error(messages, line_number, std::string("the colour character '") + static_cast<char>(input) + "' is declared twice");
+        return error(messages, line_number,
+                     std::string("the colour character '") + static_cast<char>(input) + "' is declared twice");
       }
       colour_index[input] = static_cast<int>(puzzle.palette.size());
       if (input == '1') default_colour = colour_index[input];
@@ -192,7 +203,8 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       width = parse_small_number(trim(first.substr(blank)));
     }
     if (height < 1 || width < 1 || height > MAX_SIDE || width > MAX_SIDE) {
-      return error(messages, 1, "the first line must be the number of rows and of columns, 1 to " + std::to_string(MAX_SIDE));
+      return error(messages, 1,
+                   "the first line must be the number of rows and of columns, 1 to " + std::to_string(MAX_SIDE));
     }
   }
   auto colour_of = [](char) { return -1; };
@@ -202,18 +214,19 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
     std::vector<Line>& target = block == 0 ? puzzle.rows : puzzle.columns;
     for (int k = 0; k < count; ++k, ++i) {
       if (i >= lines.size()) {
-        return error(messages, 0, std::string("the file ends after ") + std::to_string(k) + " of the " +
-                                      std::to_string(count) + (block == 0 ? " rows" : " columns") +
-                                      " the first line says");
+        return error(messages, 0,
+                     std::string("the file ends after ") + std::to_string(k) + " of the " + std::to_string(count) +
+                         (block == 0 ? " rows" : " columns") + " the first line says");
       }
       const std::string& line = lines[i];
       const int line_number = static_cast<int>(i + 1);
       if (!line.empty() && (line[0] == '#' || line[0] == ':')) {
-        return error(messages, line_number, std::string("the ") + (block == 0 ? "rows" : "columns") + " end after " +
-                                                std::to_string(k) + " of the " + std::to_string(count) +
-                                                " lines the first line says");
+        return error(messages, line_number,
+                     std::string("the ") + (block == 0 ? "rows" : "columns") + " end after " + std::to_string(k) +
+                         " of the " + std::to_string(count) + " lines the first line says");
       }
-      if (lines.trimmed(i).empty()) return error(messages, line_number, "an empty line; an empty row or column is written 0");
+      if (lines.trimmed(i).empty())
+        return error(messages, line_number, "an empty line; an empty row or column is written 0");
       target.emplace_back();
       const std::string name = line_name(block == 0, k);
       LineFit fit;
@@ -224,7 +237,8 @@ int read_mk(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
     }
     if (block == 0) {
       if (i >= lines.size() || lines.view(i).empty() || (lines.view(i)[0] != '#' && lines.view(i)[0] != ':')) {
-        return error(messages, static_cast<int>(i + 1), "a line starting with '#' must follow the " + std::to_string(height) + " rows");
+        return error(messages, static_cast<int>(i + 1),
+                     "a line starting with '#' must follow the " + std::to_string(height) + " rows");
       }
       ++i;
     }
@@ -245,7 +259,8 @@ namespace {
 std::string preamble_line(const std::string& text) {
   std::string line;
   for (char c : text) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-  if (!line.empty() && (line[0] == '#' || line[0] == ':' || is_ascii_digit(line[0]) || is_space_or_tab(line[0]))) line = " " + line;
+  if (!line.empty() && (line[0] == '#' || line[0] == ':' || is_ascii_digit(line[0]) || is_space_or_tab(line[0])))
+    line = " " + line;
   return line;
 }
 
@@ -272,9 +287,10 @@ int write_g(const Puzzle& puzzle, std::string& out, Messages& messages) {
   const std::vector<bool> used = used_colours(puzzle);
   const int black = black_colour(puzzle, used);
   // Letters first, then signs that are no digit, blank, comma, ':' or '#'.
-  std::vector<char> symbols = choose_symbols(puzzle, used, black,
-                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%&*+=?@$!~^_");
-  if (symbols.empty()) return error(messages, 0, "cannot write .g: the puzzle uses more colours than it has characters for");
+  std::vector<char> symbols =
+      choose_symbols(puzzle, used, black, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%&*+=?@$!~^_");
+  if (symbols.empty())
+    return error(messages, 0, "cannot write .g: the puzzle uses more colours than it has characters for");
   const int32_t background = display_rgb(puzzle, BACKGROUND);
   bool declare = background != 0xffffff;
   for (size_t i = 1; i < used.size(); ++i) declare = declare || (used[i] && static_cast<int>(i) != black);
@@ -293,20 +309,22 @@ int write_g(const Puzzle& puzzle, std::string& out, Messages& messages) {
       const Colour& colour = puzzle.palette[static_cast<size_t>(index)];
       const int32_t rgb = display_rgb(puzzle, index);
       if (index != BACKGROUND && colour.rgb == NO_RGB && x11_rgb(colour.name) == NO_RGB) {
-        warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
-                                 "' has no RGB value; it is written as " + rgb_text(rgb));
+        warning(messages, 0,
+                "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                    "' has no RGB value; it is written as " + rgb_text(rgb));
       }
       std::string comment;
       for (char c : colour.name) comment += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
       comment = trim(comment);
-      const bool one_word = !comment.empty() && comment == colour.name &&
-                            comment.find_first_of(" /\\") == std::string::npos;
+      const bool one_word =
+          !comment.empty() && comment == colour.name && comment.find_first_of(" /\\") == std::string::npos;
       if (one_word && x11_rgb(comment) == rgb) {
         text += std::string("   ") + input + ":" + shown + "  " + comment + "\n";
         return;
       }
       if (!comment.empty() && (comment[0] == '<' || comment[0] == '>')) comment = "colour " + comment;
-      text += std::string("   ") + input + ":" + shown + "  " + rgb_text(rgb) + (comment.empty() ? "" : "   " + comment) + "\n";
+      text += std::string("   ") + input + ":" + shown + "  " + rgb_text(rgb) +
+              (comment.empty() ? "" : "   " + comment) + "\n";
     };
     declaration('0', '.', BACKGROUND);
     if (black > 0) declaration('1', '#', black);
@@ -328,13 +346,16 @@ int write_mk(const Puzzle& puzzle, std::string& out, Messages& messages) {
   int only = -1;
   for (size_t i = 1; i < used.size(); ++i) {
     if (!used[i]) continue;
-    if (only >= 0) return error(messages, 0, "cannot write .mk: the puzzle uses more than one colour, and .mk holds black and white only");
+    if (only >= 0)
+      return error(messages, 0,
+                   "cannot write .mk: the puzzle uses more than one colour, and .mk holds black and white only");
     only = static_cast<int>(i);
   }
   if (only > 0 && black_colour(puzzle, used) != only) {
     const Colour& colour = puzzle.palette[static_cast<size_t>(only)];
-    warning(messages, 0, "the puzzle's only colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
-                             "' is written as black");
+    warning(messages, 0,
+            "the puzzle's only colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                "' is written as black");
   }
   const std::vector<char> none(puzzle.palette.size(), 0);
   out = std::to_string(puzzle.height) + " " + std::to_string(puzzle.width) + "\n" + clue_lines(puzzle.rows, none, "0") +

@@ -152,7 +152,8 @@ Sniffed sniff_mk(std::string_view text, std::string_view first, bool colon_line)
 // Comments, "color:" lines and clue lines up to a ':' line that starts the
 // columns.
 Sniffed sniff_kerol(std::string_view text, std::string_view first) {
-  const bool possible = !first.empty() && (first[0] == ':' || first.substr(0, 6) == "color:" || is_kerol_clue_line(first));
+  const bool possible =
+      !first.empty() && (first[0] == ':' || first.substr(0, 6) == "color:" || is_kerol_clue_line(first));
   int rows = 0;
   Lines lines(text);
   for (std::string_view line; lines.next(line);) {
@@ -173,8 +174,8 @@ Sniffed sniff_g(std::string_view text, std::string_view first) {
   for (std::string_view line; lines.next(line);) {
     if (!line.empty() && line[0] == ':') {
       ++colon_lines;
-    } else if (colon_lines == 0 && line.size() > 1 && line[0] == '#' && (line[1] == 'd' || line[1] == 'D' ||
-                                                                         line[1] == 't' || line[1] == 'T')) {
+    } else if (colon_lines == 0 && line.size() > 1 && line[0] == '#' &&
+               (line[1] == 'd' || line[1] == 'D' || line[1] == 't' || line[1] == 'T')) {
       declarations = true;
     }
   }

@@ -174,7 +174,8 @@ class XmlReader {
       return error(*messages_, line, std::string("not well-formed XML: ") + parsed.description());
     }
     set_ = document_.document_element();
-    if (!is_named(set_, "puzzleset")) return fail(set_, "the root element is <" + std::string(set_.name()) + ">, not <puzzleset>");
+    if (!is_named(set_, "puzzleset"))
+      return fail(set_, "the root element is <" + std::string(set_.name()) + ">, not <puzzleset>");
     for (pugi::xml_node node : set_.children()) {
       if (is_named(node, "puzzle")) puzzles.push_back(node);
     }
@@ -186,12 +187,13 @@ class XmlReader {
     std::vector<pugi::xml_node> puzzles;
     if (parse(puzzles) < 0) return -1;
     if (index > static_cast<int>(puzzles.size())) {
-      return error(*messages_, 0, "the set holds " + std::to_string(puzzles.size()) + " puzzle" +
-                                     (puzzles.size() == 1 ? "" : "s") + "; there is no puzzle " + std::to_string(index));
+      return error(*messages_, 0,
+                   "the set holds " + std::to_string(puzzles.size()) + " puzzle" + (puzzles.size() == 1 ? "" : "s") +
+                       "; there is no puzzle " + std::to_string(index));
     }
     if (puzzles.size() > 1) {
       note(*messages_, "the set holds " + std::to_string(puzzles.size()) + " puzzles; this is puzzle " +
-                          std::to_string(index) + " (--index chooses another)");
+                           std::to_string(index) + " (--index chooses another)");
     }
     return read_node(puzzles[static_cast<size_t>(index - 1)], puzzle);
   }
@@ -228,8 +230,10 @@ class XmlReader {
     }
 
     // The background comes first in the palette, then the declared colours.
-    const std::string background = attribute(node, "backgroundcolor") ? attribute(node, "backgroundcolor").value() : "white";
-    const std::string default_name = attribute(node, "defaultcolor") ? attribute(node, "defaultcolor").value() : "black";
+    const std::string background =
+        attribute(node, "backgroundcolor") ? attribute(node, "backgroundcolor").value() : "white";
+    const std::string default_name =
+        attribute(node, "defaultcolor") ? attribute(node, "defaultcolor").value() : "black";
     std::vector<pugi::xml_node> declared;
     for (pugi::xml_node c : node.children()) {
       if (is_named(c, "color")) declared.push_back(c);
@@ -240,7 +244,9 @@ class XmlReader {
       if (!name || name.value()[0] == '\0') return fail(c, "<color> without a name");
       const std::string value = trim(c.child_value());
       const int32_t rgb = hex_rgb(value);
-      if (rgb == NO_RGB) return fail(c, "colour '" + excerpt(name.value()) + "' has the value '" + excerpt(value) + "', not 3 or 6 hex digits");
+      if (rgb == NO_RGB)
+        return fail(
+            c, "colour '" + excerpt(name.value()) + "' has the value '" + excerpt(value) + "', not 3 or 6 hex digits");
       for (const Colour& other : colours) {
         if (other.name == name.value()) return fail(c, "colour '" + excerpt(name.value()) + "' is declared twice");
       }
@@ -249,7 +255,8 @@ class XmlReader {
       const bool stand_in = std::string(attribute(c, "fallback").value()) == "yes";
       colours.push_back(Colour{name.value(), attribute(c, "char").value(), stand_in ? NO_RGB : rgb});
     }
-    if (colours.size() >= static_cast<size_t>(MAX_COLOURS)) return fail(node, "more than " + std::to_string(MAX_COLOURS) + " colours");
+    if (colours.size() >= static_cast<size_t>(MAX_COLOURS))
+      return fail(node, "more than " + std::to_string(MAX_COLOURS) + " colours");
     int background_at = -1;
     for (size_t i = 0; i < colours.size() && background_at < 0; ++i) {
       if (colours[i].name == background) background_at = static_cast<int>(i);
@@ -274,7 +281,8 @@ class XmlReader {
       if (!is_named(clues, "clues")) continue;
       const std::string kind = attribute(clues, "type").value();
       const bool rows = equal_ignoring_case(kind, "rows");
-      if (!rows && !equal_ignoring_case(kind, "columns")) return fail(clues, "<clues> of type '" + excerpt(kind) + "', not rows or columns");
+      if (!rows && !equal_ignoring_case(kind, "columns"))
+        return fail(clues, "<clues> of type '" + excerpt(kind) + "', not rows or columns");
       bool& have = rows ? have_rows : have_columns;
       if (have) return fail(clues, "a second <clues type=\"" + kind + "\">");
       have = true;
@@ -304,8 +312,9 @@ class XmlReader {
           derive_clues(puzzle);
           have_rows = have_columns = true;
         } else if (width != static_cast<int>(puzzle.columns.size()) || height != static_cast<int>(puzzle.rows.size())) {
-          warning(*messages_, line_of(chosen), "the solution image is " + std::to_string(width) + " x " +
-                                                   std::to_string(height) + " cells; it is ignored");
+          warning(*messages_, line_of(chosen),
+                  "the solution image is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " cells; it is ignored");
           puzzle.solution.clear();
         }
       } else {
@@ -333,7 +342,8 @@ class XmlReader {
 // A char for the solution image that no other colour has, avoiding the
 // image's own syntax.
 bool usable_char(const std::string& symbol) {
-  return symbol.size() == 1 && symbol[0] > ' ' && symbol[0] < 0x7f && std::string("|[]?.#&<>\"'").find(symbol[0]) == std::string::npos;
+  return symbol.size() == 1 && symbol[0] > ' ' && symbol[0] < 0x7f &&
+         std::string("|[]?.#&<>\"'").find(symbol[0]) == std::string::npos;
 }
 
 }  // namespace
@@ -352,7 +362,8 @@ void read_xml_set(const std::string& bytes, std::vector<LoadedPuzzle>& out, Mess
   out.resize(nodes.size());
   for (size_t k = 0; k < nodes.size(); ++k) {
     LoadedPuzzle& one = out[k];
-    one.messages.input_name = nodes.size() == 1 ? messages.input_name : messages.input_name + "#" + std::to_string(k + 1);
+    one.messages.input_name =
+        nodes.size() == 1 ? messages.input_name : messages.input_name + "#" + std::to_string(k + 1);
     reader.redirect(one.messages);
     one.ok = reader.read_node(nodes[k], one.puzzle) == 0;
   }
@@ -403,7 +414,8 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     }
     if (!used[i]) continue;
     std::string name = colour.name;
-    if (name.empty() || name_taken(name, i) || equal_ignoring_case(name, "white") || equal_ignoring_case(name, "black")) {
+    if (name.empty() || name_taken(name, i) || equal_ignoring_case(name, "white") ||
+        equal_ignoring_case(name, "black")) {
       name = 'c' + std::to_string(i);
       while (name_taken(name, i)) name += "_";
     }
@@ -434,7 +446,8 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
   }
 
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<puzzleset>\n";
-  text += "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"" + xml_escape(names[BACKGROUND], true) + "\">\n";
+  text +=
+      "<puzzle type=\"grid\" defaultcolor=\"black\" backgroundcolor=\"" + xml_escape(names[BACKGROUND], true) + "\">\n";
   auto element = [&](const char* name, const std::string& value) {
     if (!value.empty()) text += std::string("<") + name + ">" + xml_escape(value) + "</" + name + ">\n";
   };
@@ -469,8 +482,9 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
     if (!used[i] || static_cast<int>(i) == black) continue;
     const Colour& colour = puzzle.palette[i];
     if (known_rgb(colour) == NO_RGB) {
-      warning(messages, 0, "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
-                               "' has no RGB value; it is written as " + rgb_text(palette_rgb[i]));
+      warning(messages, 0,
+              "colour '" + excerpt(colour.name.empty() ? colour.symbol : colour.name) +
+                  "' has no RGB value; it is written as " + rgb_text(palette_rgb[i]));
     }
     colour_element(i, palette_rgb[i]);
   }
@@ -483,7 +497,8 @@ int write_xml(const Puzzle& puzzle, std::string& out, Messages& messages) {
       }
       text += "<line>";
       for (const Run& run : line) {
-        text += "<count color=\"" + xml_escape(names[static_cast<size_t>(run.color)], true) + "\">" + std::to_string(run.length) + "</count>";
+        text += "<count color=\"" + xml_escape(names[static_cast<size_t>(run.color)], true) + "\">" +
+                std::to_string(run.length) + "</count>";
       }
       text += "</line>\n";
     }

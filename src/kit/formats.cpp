@@ -48,11 +48,13 @@ namespace {
 // The format `options` name, else the one detected, with a note when it is
 // not the one the name says; Format::unknown after a message when the
 // content is binary or in no format.
-Format choose_format(const std::string& path, const std::string& bytes, const ReadOptions& options, Messages& messages) {
+Format choose_format(const std::string& path, const std::string& bytes, const ReadOptions& options,
+                     Messages& messages) {
   // Every format is text: a NUL byte means a binary file or text in UTF-16,
   // which a reader would only misread.
   if (const size_t nul = bytes.find('\0'); nul != std::string::npos) {
-    const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    const int line =
+        1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
     error(messages, line, "a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)");
     return Format::unknown;
   }

@@ -18,9 +18,10 @@ namespace {
 int size_problem(int64_t width, int64_t height, Messages& messages) {
   if (width < 1 || height < 1) return error(messages, 0, "the picture has no pixels");
   if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE || width * height > MAX_IMAGE_PIXELS) {
-    return error(messages, 0, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " pixels; at most " + std::to_string(MAX_IMAGE_SIDE) + " a side and " +
-                                  std::to_string(MAX_IMAGE_PIXELS) + " in all are read");
+    return error(messages, 0,
+                 "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+                     std::to_string(MAX_IMAGE_SIDE) + " a side and " + std::to_string(MAX_IMAGE_PIXELS) +
+                     " in all are read");
   }
   return 0;
 }

@@ -34,7 +34,9 @@ int read_stream(std::FILE* input, std::string& bytes, bool text) {
   return std::ferror(input) != 0 ? -1 : 0;
 }
 
-std::string too_big() { return "more than " + std::to_string(MAX_INPUT_BYTES >> 30) + " GiB, too big for a puzzle file"; }
+std::string too_big() {
+  return "more than " + std::to_string(MAX_INPUT_BYTES >> 30) + " GiB, too big for a puzzle file";
+}
 
 // Writes all of `bytes` to `fd`; false on a failure, with errno saying why.
 bool write_all(int fd, const std::string& bytes) {
@@ -79,7 +81,8 @@ int descriptor_named(const std::string& path) {
 // with `>> log`): replacing it would lose what is already there and what
 // the shell writes after.
 bool is_standard_output(const std::string& path) {
-  struct stat out {}, named {};
+  struct stat out {
+  }, named{};
   return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
          out.st_ino == named.st_ino;
 }
@@ -135,7 +138,8 @@ class TemporaryGuard {
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &old);
     for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
-      struct sigaction action {}, previous {};
+      struct sigaction action {
+      }, previous{};
       action.sa_handler = remove_pending_temp;
       sigemptyset(&action.sa_mask);
       ::sigaction(CLEANUP_SIGNALS[i], nullptr, &previous);
@@ -179,7 +183,7 @@ class TemporaryGuard {
 
   bool created_ = false;
   std::string path_;
-  struct sigaction saved_[std::size(CLEANUP_SIGNALS)] {};
+  struct sigaction saved_[std::size(CLEANUP_SIGNALS)]{};
 };
 
 }  // namespace

@@ -183,17 +183,16 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
       case kerol::MSG_PICTURE_TOO_BIG:
         return error(messages, line,
                      std::string("more than 300 ") + (counts[kerol::ORIENT_COLUMN] > 0 ? "columns" : "rows"));
-      case kerol::MSG_NO_CLUE:
-        return error(messages, line, "a clue line without any clue");
+      case kerol::MSG_NO_CLUE: return error(messages, line, "a clue line without any clue");
       case kerol::MSG_INVALID_CLUE:
         return error(messages, line,
                      "a clue is not a number from 1 to 32767, with an optional colour letter before it");
-      default:
-        return error(messages, line, "kerol cannot read this file");
+      default: return error(messages, line, "kerol cannot read this file");
     }
   }
   if (counts[kerol::ORIENT_ROW] == 0 || counts[kerol::ORIENT_COLUMN] == 0) {
-    return error(messages, 0, counts[kerol::ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
+    return error(messages, 0,
+                 counts[kerol::ORIENT_ROW] == 0 ? "no row clues" : "no column clues (they follow a ':' line)");
   }
 
   puzzle.height = counts[kerol::ORIENT_ROW];
@@ -207,7 +206,7 @@ int kerol_read(const std::string& bytes, Puzzle& puzzle, Messages& messages) {
   for (int i = 0; i < puzzle.height + puzzle.width; ++i) {
     const kerol::LineRecord& record = table.get()[i];
     Line& line = record.orientation == kerol::ORIENT_ROW ? puzzle.rows[static_cast<size_t>(record.index)]
-                                                  : puzzle.columns[static_cast<size_t>(record.index)];
+                                                         : puzzle.columns[static_cast<size_t>(record.index)];
     for (int k = 0; k < record.clue_count; ++k) {
       const int8_t code = record.clues[k].color;
       if (index_of_code[code] == 0) {

@@ -13,11 +13,11 @@
 namespace kit {
 
 // Limits of kerol's format and solver.
-inline constexpr int KEROL_MAX_LINES = 300;        // rows, and columns
-inline constexpr int KEROL_MAX_LETTERS = 52;       // colours besides black
-inline constexpr int KEROL_MAX_NAME = 30;          // bytes of a colour name, in Shift_JIS
-inline constexpr int KEROL_MAX_RUN = 32767;        // cells of one run
-inline constexpr int KEROL_DEFAULT_LEVEL = 9;      // deepest trial level kerol allows
+inline constexpr int KEROL_MAX_LINES = 300;    // rows, and columns
+inline constexpr int KEROL_MAX_LETTERS = 52;   // colours besides black
+inline constexpr int KEROL_MAX_NAME = 30;      // bytes of a colour name, in Shift_JIS
+inline constexpr int KEROL_MAX_RUN = 32767;    // cells of one run
+inline constexpr int KEROL_DEFAULT_LEVEL = 9;  // deepest trial level kerol allows
 
 // Run first, as kerol does: a closed standard output or standard error gets
 // a descriptor that cannot be written in its place, so no file opened later
@@ -38,8 +38,8 @@ std::string kerol_cannot_take(const Puzzle& puzzle);
 
 // The outcome of one solve.
 struct KerolSolve {
-  std::vector<int> cells;  // width * height palette indices; -1 for a cell left open
-  bool complete = false;   // every cell decided
+  std::vector<int> cells;      // width * height palette indices; -1 for a cell left open
+  bool complete = false;       // every cell decided
   bool contradiction = false;  // the clues have no solution
 };
 

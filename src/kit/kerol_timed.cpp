@@ -42,7 +42,8 @@ bool write_whole(int fd, const void* data, size_t size) {
 bool read_until(int fd, std::chrono::steady_clock::time_point deadline, std::string& bytes) {
   char buffer[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd wanted{fd, POLLIN, 0};
     const int ready = ::poll(&wanted, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000000)));
@@ -61,8 +62,9 @@ int kerol_solve_within(const Puzzle& puzzle, int level, double seconds, KerolSol
   result = KerolSolve{};
   const std::string reason = kerol_cannot_take(puzzle);
   if (!reason.empty()) return error(messages, 0, "kerol's solver cannot take this puzzle: " + reason);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   int fds[2];
   if (::pipe(fds) != 0) return error(messages, 0, std::string("cannot run kerol's solver: ") + std::strerror(errno));
   const pid_t child = ::fork();

@@ -123,7 +123,8 @@ Lab to_lab(int32_t rgb) {
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
   const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
   const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
@@ -230,7 +231,8 @@ int find_cells(const Image& image, int cell, Image& cells, Messages& messages) {
       if ((x.line == 0) != (y.line == 0) || x_colour != y_colour) continue;
       int64_t agree = 0;
       for (int j = 0; j < y.count; ++j) {
-        for (int i = 0; i < x.count; ++i) agree += majority(image, x.start(i, cell), y.start(j, cell), cell, scratch).second;
+        for (int i = 0; i < x.count; ++i)
+          agree += majority(image, x.start(i, cell), y.start(j, cell), cell, scratch).second;
       }
       const int64_t total = int64_t{x.count} * y.count * cell * cell;
       const int64_t differ = total - agree;
@@ -243,9 +245,9 @@ int find_cells(const Image& image, int cell, Image& cells, Messages& messages) {
     }
   }
   if (best_x == nullptr) {
-    return error(messages, 0, "no grid of " + std::to_string(cell) + "-pixel cells fits the " +
-                                  std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                  " picture (with or without grid lines of one colour)");
+    return error(messages, 0,
+                 "no grid of " + std::to_string(cell) + "-pixel cells fits the " + std::to_string(image.width) + " x " +
+                     std::to_string(image.height) + " picture (with or without grid lines of one colour)");
   }
   cells = Image{};
   cells.width = best_x->count;
@@ -377,9 +379,10 @@ Image quantise(const Image& image, int colours) {
 
 int picture_puzzle(const Image& image, Puzzle& puzzle, Messages& messages) {
   if (image.width > MAKE_MAX_SIDE || image.height > MAKE_MAX_SIDE) {
-    return error(messages, 0, "the picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                  " cells; a puzzle has at most " + std::to_string(MAKE_MAX_SIDE) +
-                                  " a side: give --width W to scale it (or --cell N for a screenshot)");
+    return error(messages, 0,
+                 "the picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                     " cells; a puzzle has at most " + std::to_string(MAKE_MAX_SIDE) +
+                     " a side: give --width W to scale it (or --cell N for a screenshot)");
   }
   puzzle = Puzzle{};
   puzzle.width = image.width;
@@ -404,8 +407,9 @@ int picture_puzzle(const Image& image, Puzzle& puzzle, Messages& messages) {
     if (found == index_of.end()) {
       const int others = static_cast<int>(puzzle.palette.size()) - (has_black ? 2 : 1);
       if (others >= MAKE_MAX_COLOURS) {
-        return error(messages, 0, "the picture has more than " + std::to_string(MAKE_MAX_COLOURS) +
-                                      " colours besides black and white: give --colours K to reduce them");
+        return error(messages, 0,
+                     "the picture has more than " + std::to_string(MAKE_MAX_COLOURS) +
+                         " colours besides black and white: give --colours K to reduce them");
       }
       // A CSS name when the colour is exactly a common one, else its hex value.
       std::string name = rgb_text(rgb).substr(1);
@@ -467,7 +471,9 @@ int report_verdict(const Puzzle& puzzle, Messages& messages) {
   const SolveResult result = solve_puzzle(solver_puzzle, limits);
   switch (result.verdict) {
     case Verdict::line: note(messages, "line: one solution, found by line logic alone"); return EXIT_DONE;
-    case Verdict::unique: note(messages, "unique: one solution, but line logic alone does not find it"); return EXIT_DONE;
+    case Verdict::unique:
+      note(messages, "unique: one solution, but line logic alone does not find it");
+      return EXIT_DONE;
     case Verdict::multiple: {
       limits.timeout_seconds = std::max(1.0, VERDICT_SECONDS - result.seconds);
       const OpenCells open = find_open_cells(solver_puzzle, result.grids[0], limits, false);
@@ -490,8 +496,8 @@ int report_verdict(const Puzzle& puzzle, Messages& messages) {
 }  // namespace
 
 int run_make(const std::vector<std::string>& args, Messages& messages) {
-  const std::vector<OptionDef> defs = {{"cell", 0, true},  {"width", 0, true}, {"colours", 0, true},
-                                       {"colors", 0, true}, {"title", 0, true}, {"to", 0, true},
+  const std::vector<OptionDef> defs = {{"cell", 0, true},    {"width", 0, true}, {"colours", 0, true},
+                                       {"colors", 0, true},  {"title", 0, true}, {"to", 0, true},
                                        {"output", 'o', true}};
   ParsedArgs parsed;
   if (parse_args("make", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
@@ -504,8 +510,7 @@ int run_make(const std::vector<std::string>& args, Messages& messages) {
     return EXIT_REFUSED;
   }
   for (const char* name : {"colours", "colors"}) {
-    if (parsed.has(name) &&
-        parse_count("make", name, parsed.value(name), 1, MAKE_MAX_COLOURS, colours, messages) < 0) {
+    if (parsed.has(name) && parse_count("make", name, parsed.value(name), 1, MAKE_MAX_COLOURS, colours, messages) < 0) {
       return EXIT_REFUSED;
     }
   }

@@ -8,11 +8,11 @@
 namespace kit {
 
 struct Messages {
-  std::string input_name;  // the file name as given, "-" for standard input
-  std::string text;        // every message so far, one per line
-  int errors = 0;          // errors reported (warnings are not counted)
-  std::string first_error;  // what the first error said, without the file name and line
-  int first_error_line = 0;  // its line, 0 for none
+  std::string input_name;      // the file name as given, "-" for standard input
+  std::string text;            // every message so far, one per line
+  int errors = 0;              // errors reported (warnings are not counted)
+  std::string first_error;     // what the first error said, without the file name and line
+  int first_error_line = 0;    // its line, 0 for none
   bool output_failed = false;  // a write to standard output failed and was reported
 };
 

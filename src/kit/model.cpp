@@ -135,8 +135,9 @@ void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::s
   if (puzzle.solution.size() != static_cast<size_t>(puzzle.width) * static_cast<size_t>(puzzle.height) ||
       puzzle.rows.size() != static_cast<size_t>(puzzle.height) ||
       puzzle.columns.size() != static_cast<size_t>(puzzle.width)) {
-    warning(messages, 0, what + " does not have " + std::to_string(puzzle.width) + " x " +
-                             std::to_string(puzzle.height) + " cells; it is ignored");
+    warning(messages, 0,
+            what + " does not have " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) +
+                " cells; it is ignored");
     puzzle.solution.clear();
     return;
   }
@@ -150,7 +151,8 @@ void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::s
     if (derived.rows[static_cast<size_t>(y)] != puzzle.rows[static_cast<size_t>(y)]) differs = line_name(true, y);
   }
   for (int x = 0; x < puzzle.width && differs.empty(); ++x) {
-    if (derived.columns[static_cast<size_t>(x)] != puzzle.columns[static_cast<size_t>(x)]) differs = line_name(false, x);
+    if (derived.columns[static_cast<size_t>(x)] != puzzle.columns[static_cast<size_t>(x)])
+      differs = line_name(false, x);
   }
   if (!differs.empty()) {
     warning(messages, 0, what + " does not match the clues of " + differs + "; it is ignored");
@@ -161,19 +163,21 @@ void drop_inconsistent_solution(Puzzle& puzzle, Messages& messages, const std::s
 int check_puzzle(const Puzzle& puzzle, Messages& messages) {
   if (puzzle.width < 1 || puzzle.height < 1) return error(messages, 0, "the puzzle has no rows or no columns");
   if (puzzle.width > MAX_SIDE || puzzle.height > MAX_SIDE) {
-    return error(messages, 0, "the puzzle is " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) +
-                                  "; at most " + std::to_string(MAX_SIDE) + " rows and columns are supported");
+    return error(messages, 0,
+                 "the puzzle is " + std::to_string(puzzle.width) + " x " + std::to_string(puzzle.height) +
+                     "; at most " + std::to_string(MAX_SIDE) + " rows and columns are supported");
   }
   if (puzzle.palette.size() < 2 || puzzle.palette.size() > static_cast<size_t>(MAX_COLOURS)) {
-    return error(messages, 0, "the palette holds " + std::to_string(puzzle.palette.size()) + " colours (2 to " +
-                                  std::to_string(MAX_COLOURS) + " are supported)");
+    return error(messages, 0,
+                 "the palette holds " + std::to_string(puzzle.palette.size()) + " colours (2 to " +
+                     std::to_string(MAX_COLOURS) + " are supported)");
   }
   if (puzzle.rows.size() != static_cast<size_t>(puzzle.height) ||
       puzzle.columns.size() != static_cast<size_t>(puzzle.width)) {
-    return error(messages, 0, "the puzzle has " + std::to_string(puzzle.rows.size()) + " row clues and " +
-                                  std::to_string(puzzle.columns.size()) + " column clues for " +
-                                  std::to_string(puzzle.width) + " columns x " + std::to_string(puzzle.height) +
-                                  " rows");
+    return error(messages, 0,
+                 "the puzzle has " + std::to_string(puzzle.rows.size()) + " row clues and " +
+                     std::to_string(puzzle.columns.size()) + " column clues for " + std::to_string(puzzle.width) +
+                     " columns x " + std::to_string(puzzle.height) + " rows");
   }
   if (check_lines(puzzle, puzzle.rows, true, messages) < 0) return -1;
   if (check_lines(puzzle, puzzle.columns, false, messages) < 0) return -1;
@@ -186,15 +190,17 @@ int check_puzzle(const Puzzle& puzzle, Messages& messages) {
   }
   for (size_t c = 1; c < puzzle.palette.size(); ++c) {
     if (totals[c * 2] != totals[c * 2 + 1]) {
-      return error(messages, 0, colour_label(puzzle, static_cast<int>(c)) + " covers " +
-                                    std::to_string(totals[c * 2]) + " cell" + (totals[c * 2] == 1 ? "" : "s") +
-                                    " in the rows but " + std::to_string(totals[c * 2 + 1]) + " in the columns");
+      return error(messages, 0,
+                   colour_label(puzzle, static_cast<int>(c)) + " covers " + std::to_string(totals[c * 2]) + " cell" +
+                       (totals[c * 2] == 1 ? "" : "s") + " in the rows but " + std::to_string(totals[c * 2 + 1]) +
+                       " in the columns");
     }
   }
   if (!puzzle.solution.empty()) {
     if (puzzle.solution.size() != static_cast<size_t>(puzzle.width) * static_cast<size_t>(puzzle.height)) {
-      return error(messages, 0, "the solution does not have " + std::to_string(puzzle.width) + " x " +
-                                    std::to_string(puzzle.height) + " cells");
+      return error(messages, 0,
+                   "the solution does not have " + std::to_string(puzzle.width) + " x " +
+                       std::to_string(puzzle.height) + " cells");
     }
     Puzzle derived;
     derived.width = puzzle.width;

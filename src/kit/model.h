@@ -14,17 +14,17 @@ struct Messages;
 
 // Limits of the model. Readers refuse anything beyond them with a message,
 // so no later stage meets a picture it cannot hold.
-inline constexpr int MAX_SIDE = 4096;       // most rows, and most columns
-inline constexpr int MAX_COLOURS = 1024;    // palette entries, background included
-inline constexpr int BACKGROUND = 0;        // palette index of the background
+inline constexpr int MAX_SIDE = 4096;     // most rows, and most columns
+inline constexpr int MAX_COLOURS = 1024;  // palette entries, background included
+inline constexpr int BACKGROUND = 0;      // palette index of the background
 
 // An RGB value 0xRRGGBB, or NO_RGB when the file gave none.
 inline constexpr int32_t NO_RGB = -1;
 
 // One entry of the palette.
 struct Colour {
-  std::string name;    // as the file named it ("red", "aF78900", "navy"); may be empty
-  std::string symbol;  // the letter or character the file used for it, UTF-8; may be empty
+  std::string name;      // as the file named it ("red", "aF78900", "navy"); may be empty
+  std::string symbol;    // the letter or character the file used for it, UTF-8; may be empty
   int32_t rgb = NO_RGB;  // the file's own RGB value, when it gave one
 };
 
@@ -40,17 +40,17 @@ struct Run {
 using Line = std::vector<Run>;
 
 struct Puzzle {
-  int width = 0;   // columns, 1 .. MAX_SIDE
-  int height = 0;  // rows, 1 .. MAX_SIDE
-  std::vector<Colour> palette;   // [BACKGROUND] first, then the colours
-  std::vector<Line> rows;        // height entries, top row first
-  std::vector<Line> columns;     // width entries, left column first
+  int width = 0;                // columns, 1 .. MAX_SIDE
+  int height = 0;               // rows, 1 .. MAX_SIDE
+  std::vector<Colour> palette;  // [BACKGROUND] first, then the colours
+  std::vector<Line> rows;       // height entries, top row first
+  std::vector<Line> columns;    // width entries, left column first
   std::string title;
   std::string author;
   std::string copyright;
   std::string source;
   std::vector<std::string> notes;  // further text lines (description, id, comments)
-  std::vector<int> solution;     // empty, or width * height palette indices, (x, y) at x + y * width
+  std::vector<int> solution;       // empty, or width * height palette indices, (x, y) at x + y * width
 };
 
 // Palette index of the colour called `name` (exact match first, then ignoring

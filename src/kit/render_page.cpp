@@ -61,9 +61,10 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
   // takes what it needs, a long title wrapping between characters, and the
   // rest is the room the table is scaled into.
   out += "html, body { margin: 0; }\n";
-  out += "body { box-sizing: border-box; height: 100vh; padding: 10px; display: flex; flex-direction: column; "
-         "background: #ffffff; color: #000000; font-family: sans-serif; -webkit-print-color-adjust: exact; "
-         "print-color-adjust: exact; }\n";
+  out +=
+      "body { box-sizing: border-box; height: 100vh; padding: 10px; display: flex; flex-direction: column; "
+      "background: #ffffff; color: #000000; font-family: sans-serif; -webkit-print-color-adjust: exact; "
+      "print-color-adjust: exact; }\n";
   out += "h1 { margin: 0; line-height: 40px; font-size: 20px; overflow-wrap: anywhere; }\n";
   out += "p { margin: 0; line-height: 20px; font-size: 12px; overflow-wrap: anywhere; }\n";
   out += "p.by { min-height: 20px; }\n";
@@ -77,16 +78,18 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
          ", 1px), round(down, 100cqh / " + table_rows + ", 1px)), " + std::to_string(MAX_CELL_PX) + "px); }\n";
   out += "}\n";
   out += "@page { margin: 10mm; }\n@media print { body { padding: 0; } }\n";
-  out += "td { width: var(--cell); min-width: var(--cell); max-width: var(--cell); height: var(--cell); padding: 0; "
-         "border: 0; overflow: hidden; text-align: center; line-height: var(--cell); font-size: calc(var(--cell) * 0.55); "
-         "}\n";
+  out +=
+      "td { width: var(--cell); min-width: var(--cell); max-width: var(--cell); height: var(--cell); padding: 0; "
+      "border: 0; overflow: hidden; text-align: center; line-height: var(--cell); font-size: calc(var(--cell) * 0.55); "
+      "}\n";
   out += "td.n { font-weight: bold; }\n";
   // The rules: thin grey inside the grid, black on every fifth line and
   // around it. Each cell draws its left and top rule, the last ones also
   // their right and bottom rule.
-  out += "td.g { --lw: 1px; --lc: #a0a0a0; --tw: 1px; --tc: #a0a0a0; --rw: 0px; --rc: transparent; --bw: 0px; "
-         "--bc: transparent;\n  box-shadow: inset var(--lw) 0 0 0 var(--lc), inset 0 var(--tw) 0 0 var(--tc), "
-         "inset calc(-1 * var(--rw)) 0 0 0 var(--rc), inset 0 calc(-1 * var(--bw)) 0 0 var(--bc); }\n";
+  out +=
+      "td.g { --lw: 1px; --lc: #a0a0a0; --tw: 1px; --tc: #a0a0a0; --rw: 0px; --rc: transparent; --bw: 0px; "
+      "--bc: transparent;\n  box-shadow: inset var(--lw) 0 0 0 var(--lc), inset 0 var(--tw) 0 0 var(--tc), "
+      "inset calc(-1 * var(--rw)) 0 0 0 var(--rc), inset 0 calc(-1 * var(--bw)) 0 0 var(--bc); }\n";
   out += "td.L { --lw: 2px; --lc: #000000; }\ntd.T { --tw: 2px; --tc: #000000; }\n";
   out += "td.R { --rw: 2px; --rc: #000000; }\ntd.B { --bw: 2px; --bc: #000000; }\n";
   // Cells scaled below FULL_RULES_CELL pixels keep the strong rules alone,
@@ -101,8 +104,8 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
   const std::vector<int32_t> palette_rgb = display_palette(puzzle);
   for (size_t i = 0; i < puzzle.palette.size(); ++i) {
     const int32_t rgb = palette_rgb[i];
-    out += "td.k" + std::to_string(i) + " { background: " + css(rgb) + "; color: " +
-           (is_light(rgb) ? "#000000" : "#ffffff") + "; }\n";
+    out += "td.k" + std::to_string(i) + " { background: " + css(rgb) +
+           "; color: " + (is_light(rgb) ? "#000000" : "#ffffff") + "; }\n";
   }
   out += "</style>\n</head>\n<body>\n";
   out += "<h1>" + xml_escape(page_title(puzzle)) + "</h1>\n";
@@ -118,8 +121,8 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
     out += "</p>\n";
   }
   if (open > 0) {
-    const std::string what = !page.open_note.empty() ? page.open_note
-                                                      : "marks the " + std::to_string(open) + " cells the solver left open";
+    const std::string what =
+        !page.open_note.empty() ? page.open_note : "marks the " + std::to_string(open) + " cells the solver left open";
     out += "<p class=\"open\"><span class=\"o\">?</span> " + xml_escape(what) + "</p>\n";
   }
   out += "<div class=\"fit\">\n<table>\n";
@@ -128,7 +131,8 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
   // black numbers on white, as printed puzzles show them.
   auto clue_cell = [&](const Run& run) {
     const Colour& colour = puzzle.palette[static_cast<size_t>(run.color)];
-    const bool black = palette_rgb[static_cast<size_t>(run.color)] == 0 && (colour.name == "black" || colour.name.empty());
+    const bool black =
+        palette_rgb[static_cast<size_t>(run.color)] == 0 && (colour.name == "black" || colour.name.empty());
     return std::string("<td class=\"n") + (black ? "" : " k" + std::to_string(run.color)) + "\">" +
            std::to_string(run.length) + "</td>";
   };
@@ -148,7 +152,8 @@ std::string render_html(const Puzzle& puzzle, const std::vector<int>& cells, con
     for (const Run& run : line) out += clue_cell(run);
     for (int x = 0; x < width; ++x) {
       const int color = cells[static_cast<size_t>(x + y * width)];
-      out += "<td class=\"g" + rule_class(x, y, width, height) + (color < 0 ? " o\">?" : " k" + std::to_string(color) + "\">") + "</td>";
+      out += "<td class=\"g" + rule_class(x, y, width, height) +
+             (color < 0 ? " o\">?" : " k" + std::to_string(color) + "\">") + "</td>";
     }
     out += "</tr>\n";
   }
@@ -197,14 +202,16 @@ std::string render_svg(const Puzzle& puzzle, const std::vector<int>& cells, int 
   // The '?' of every open cell, sharing one style.
   if (!marks.empty()) {
     out += "<g font-size=\"" + std::to_string(std::max(1, cell * 3 / 4)) +
-           "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">\n" + marks + "</g>\n";
+           "\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"" + css(OPEN_MARK_RGB) + "\">\n" + marks +
+           "</g>\n";
   }
   if (cell >= 4) {
     // Thin rules between cells, strong ones on every fifth line and around,
     // drawn after the thin ones so that they lie on top. Small cells get
     // the strong ones alone, one pixel wide.
     const bool all_rules = cell >= FULL_RULES_CELL;
-    const std::string strong_stroke = all_rules ? "#000000\" stroke-width=\"2\"/>\n" : "#000000\" stroke-width=\"1\"/>\n";
+    const std::string strong_stroke =
+        all_rules ? "#000000\" stroke-width=\"2\"/>\n" : "#000000\" stroke-width=\"1\"/>\n";
     for (int pass = 0; pass < 2; ++pass) {
       for (int vertical = 1; vertical >= 0; --vertical) {
         const int lines = vertical ? width : height;

@@ -109,8 +109,8 @@ std::string render_sheet_html(const Puzzle& puzzle, const std::vector<int>& cell
   // otherwise go to the left neighbour's thin rule.
   out += "td.g { border-left: " + thin + " solid #a0a0a0; border-top: " + thin + " solid #a0a0a0; }\n";
   out += "td.L { border-left: " + strong + " solid #000000; }\ntd.T { border-top: " + strong + " solid #000000; }\n";
-  out += "td.R { border-right: " + strong + " solid #000000; }\ntd.B { border-bottom: " + strong +
-         " solid #000000; }\n";
+  out +=
+      "td.R { border-right: " + strong + " solid #000000; }\ntd.B { border-bottom: " + strong + " solid #000000; }\n";
   out += "td.o { background: " + rgb_text(OPEN_RGB) + "; }\n";
   out += "* { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n";
   out += "</style>\n</head>\n<body>\n";
@@ -118,8 +118,8 @@ std::string render_sheet_html(const Puzzle& puzzle, const std::vector<int>& cell
   out += "<p class=\"by\">" + xml_escape(by_line(puzzle)) + "</p>\n<table>\n";
   auto clue_cell = [&](const Run& run) {
     const ClueInk ink = clue_ink(puzzle, rgb, run);
-    std::string style = ink.plain ? "" : " style=\"background: " + rgb_text(ink.background) + "; color: " +
-                                             rgb_text(ink.text) + ";\"";
+    std::string style =
+        ink.plain ? "" : " style=\"background: " + rgb_text(ink.background) + "; color: " + rgb_text(ink.text) + ";\"";
     return "<td class=\"n\"" + style + ">" + std::to_string(run.length) + "</td>";
   };
   for (int k = 0; k < layout.depth; ++k) {
@@ -198,7 +198,8 @@ std::string render_sheet_svg(const Puzzle& puzzle, const std::vector<int>& cells
   for (int y = 0; y < puzzle.height; ++y) {
     const Line& line = puzzle.rows[static_cast<size_t>(y)];
     const int skip = layout.left - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k) clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
+    for (size_t k = 0; k < line.size(); ++k)
+      clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
   }
   for (int y = 0; y < puzzle.height; ++y) {
     for (int x = 0; x < puzzle.width; ++x) {
@@ -278,12 +279,14 @@ std::string render_sheet_png(const Puzzle& puzzle, const std::vector<int>& cells
   for (int x = 0; x < puzzle.width; ++x) {
     const Line& line = puzzle.columns[static_cast<size_t>(x)];
     const int skip = layout.depth - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k) clue(grid_left + x * cell, margin + (skip + static_cast<int>(k)) * cell, line[k]);
+    for (size_t k = 0; k < line.size(); ++k)
+      clue(grid_left + x * cell, margin + (skip + static_cast<int>(k)) * cell, line[k]);
   }
   for (int y = 0; y < puzzle.height; ++y) {
     const Line& line = puzzle.rows[static_cast<size_t>(y)];
     const int skip = layout.left - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k) clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
+    for (size_t k = 0; k < line.size(); ++k)
+      clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
   }
   for (int y = 0; y < puzzle.height; ++y) {
     for (int x = 0; x < puzzle.width; ++x) {

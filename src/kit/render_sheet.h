@@ -13,8 +13,8 @@ namespace kit {
 // The printable area every page of A4 and of US Letter has within the
 // sheet's margins, in millimetres.
 inline constexpr double SHEET_MARGIN_MM = 10;
-inline constexpr double SHEET_WIDTH_MM = 210 - 2 * SHEET_MARGIN_MM;       // A4 is the narrower
-inline constexpr double SHEET_HEIGHT_MM = 279.4 - 2 * SHEET_MARGIN_MM;    // Letter is the shorter
+inline constexpr double SHEET_WIDTH_MM = 210 - 2 * SHEET_MARGIN_MM;     // A4 is the narrower
+inline constexpr double SHEET_HEIGHT_MM = 279.4 - 2 * SHEET_MARGIN_MM;  // Letter is the shorter
 
 // One HTML page: title, author line, the clues above and to the left of an
 // empty grid (or of `cells`, palette indices, when not empty), its cells

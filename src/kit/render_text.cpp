@@ -15,7 +15,6 @@ int red(int32_t rgb) { return (rgb >> 16) & 0xff; }
 int green(int32_t rgb) { return (rgb >> 8) & 0xff; }
 int blue(int32_t rgb) { return rgb & 0xff; }
 
-
 std::string sgr(TextColours colours, bool background, int32_t rgb) {
   char buffer[40];
   if (colours == TextColours::truecolor) {
@@ -43,7 +42,8 @@ int xterm_index(int32_t rgb) {
   };
   const int r = nearest_level(red(rgb)), g = nearest_level(green(rgb)), b = nearest_level(blue(rgb));
   auto distance = [&](int cr, int cg, int cb) {
-    return (cr - red(rgb)) * (cr - red(rgb)) + (cg - green(rgb)) * (cg - green(rgb)) + (cb - blue(rgb)) * (cb - blue(rgb));
+    return (cr - red(rgb)) * (cr - red(rgb)) + (cg - green(rgb)) * (cg - green(rgb)) +
+           (cb - blue(rgb)) * (cb - blue(rgb));
   };
   const int cube = distance(levels[r], levels[g], levels[b]);
   const int average = (red(rgb) + green(rgb) + blue(rgb)) / 3;
@@ -58,7 +58,9 @@ std::string render_text(const Puzzle& puzzle, const std::vector<int>& cells, con
   const std::vector<int32_t> rgb = display_palette(puzzle);
   const std::vector<std::string> glyphs = text_glyphs(puzzle);
   // A black clue is its number alone, as printed puzzles show it.
-  auto clue_glyph = [&](int color) { return glyphs[static_cast<size_t>(color)] == "#" ? "" : glyphs[static_cast<size_t>(color)]; };
+  auto clue_glyph = [&](int color) {
+    return glyphs[static_cast<size_t>(color)] == "#" ? "" : glyphs[static_cast<size_t>(color)];
+  };
 
   auto run_text = [&](const Run& run) {
     std::string number = std::to_string(run.length);

@@ -11,8 +11,8 @@ namespace kit {
 
 // What decoding found besides characters.
 struct ShiftJisFaults {
-  size_t invalid = 0;          // places where the bytes are no character of code page 932
-  size_t first = 0;            // offset of the first such byte, when `invalid` > 0
+  size_t invalid = 0;  // places where the bytes are no character of code page 932
+  size_t first = 0;    // offset of the first such byte, when `invalid` > 0
 };
 
 // Whether the C library can convert code page 932 (its converter modules

@@ -72,8 +72,8 @@ bool png_too_big(const Puzzle& puzzle, int cell, Messages& messages) {
   const std::string size = std::to_string(static_cast<uint64_t>(puzzle.width) * side) + " x " +
                            std::to_string(static_cast<uint64_t>(puzzle.height) * side);
   program_message(messages, "show: the PNG would be " + size + " pixels, more than the " +
-                                std::to_string(MAX_PNG_PIXELS) + " kerolkit draws; " +
-                                "--cell " + std::to_string(fits) + " or less fits");
+                                std::to_string(MAX_PNG_PIXELS) + " kerolkit draws; " + "--cell " +
+                                std::to_string(fits) + " or less fits");
   return true;
 }
 
@@ -81,10 +81,9 @@ bool png_too_big(const Puzzle& puzzle, int cell, Messages& messages) {
 
 int run_show(const std::vector<std::string>& args, Messages& messages) {
   const std::vector<OptionDef> defs = {
-      {"ansi", 0, false},  {"html", 0, false},        {"svg", 0, false},   {"png", 0, false},
-      {"clues", 0, false}, {"cell", 0, true},          {"level", 'l', true}, {"kerol-level", 0, true},
-      {"from", 0, true},   {"index", 0, true},         {"output", 'o', true}, {"color", 0, true},
-      {"timeout", 0, true}, {"blank", 0, false}};
+      {"ansi", 0, false},    {"html", 0, false},   {"svg", 0, false},        {"png", 0, false},  {"clues", 0, false},
+      {"cell", 0, true},     {"level", 'l', true}, {"kerol-level", 0, true}, {"from", 0, true},  {"index", 0, true},
+      {"output", 'o', true}, {"color", 0, true},   {"timeout", 0, true},     {"blank", 0, false}};
   ParsedArgs parsed;
   if (parse_args("show", args, defs, parsed, messages) < 0) return EXIT_REFUSED;
   ReadOptions options;
@@ -112,15 +111,17 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
   const bool with_kerol = parsed.has("level") || parsed.has("kerol-level");
   int level = KEROL_DEFAULT_LEVEL;
   for (const char* name : {"level", "kerol-level"}) {
-    if (parsed.has(name) && parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
+    if (parsed.has(name) &&
+        parse_count("show", name, parsed.value(name), 0, KEROL_DEFAULT_LEVEL, level, messages) < 0) {
       return EXIT_REFUSED;
     }
   }
   // An option the chosen picture does not take is refused, not ignored.
-  const PictureOption picture_options[] = {{"clues", {Picture::text, Picture::svg, Picture::png}, "--ansi, --svg and --png"},
-                                           {"blank", {Picture::html, Picture::svg, Picture::png}, "--html, --svg and --png"},
-                                           {"color", {Picture::text}, "--ansi"},
-                                           {"cell", {Picture::svg, Picture::png}, "--svg and --png"}};
+  const PictureOption picture_options[] = {
+      {"clues", {Picture::text, Picture::svg, Picture::png}, "--ansi, --svg and --png"},
+      {"blank", {Picture::html, Picture::svg, Picture::png}, "--html, --svg and --png"},
+      {"color", {Picture::text}, "--ansi"},
+      {"cell", {Picture::svg, Picture::png}, "--svg and --png"}};
   for (const PictureOption& option : picture_options) {
     if (!parsed.has(option.name) ||
         std::find(option.pictures.begin(), option.pictures.end(), picture) != option.pictures.end()) {
@@ -169,13 +170,14 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
     if (known_rgb(colour) != NO_RGB) continue;
     const std::string label = colour.symbol.empty() ? colour.name : colour.symbol;
     const std::string drawn = rgb_text(palette_rgb[i]);
-    warning(messages, 0, colour.name.empty() ? "colour '" + label + "' has no name; it is drawn as " + drawn
-                                             : "colour '" + label + "' has the unknown name '" + colour.name +
-                                                   "'; it is drawn as " + drawn);
+    warning(messages, 0,
+            colour.name.empty()
+                ? "colour '" + label + "' has no name; it is drawn as " + drawn
+                : "colour '" + label + "' has the unknown name '" + colour.name + "'; it is drawn as " + drawn);
   }
   KerolSolve solved;
-  int differing = 0;  // cells where two solutions differ, drawn open
-  bool all_open = false;  // they are every such cell, not only where the first two differ
+  int differing = 0;       // cells where two solutions differ, drawn open
+  bool all_open = false;   // they are every such cell, not only where the first two differ
   bool unsettled = false;  // a solution was found, but not whether it is the only one
   if (blank) {
     solved.complete = true;  // a sheet to solve needs no solution
@@ -237,7 +239,9 @@ int run_show(const std::vector<std::string>& args, Messages& messages) {
       bytes = blank ? render_sheet_html(puzzle, drawn) : render_html(puzzle, solved.cells, page);
       break;
     }
-    case Picture::svg: bytes = sheet ? render_sheet_svg(puzzle, drawn, cell) : render_svg(puzzle, solved.cells, cell); break;
+    case Picture::svg:
+      bytes = sheet ? render_sheet_svg(puzzle, drawn, cell) : render_svg(puzzle, solved.cells, cell);
+      break;
     case Picture::png:
       bytes = sheet ? render_sheet_png(puzzle, drawn, cell) : render_png(puzzle, solved.cells, cell);
       if (bytes.empty()) {

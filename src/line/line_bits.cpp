@@ -309,8 +309,8 @@ struct IsColour {
 // one byte). With `fixed` 1 the line has one colour, `count` is 1 and the
 // colour's bits stay in a register.
 template <int fixed>
-[[gnu::always_inline]] inline void gather_word(const int8_t* cells, int base, int end, const int8_t* colours,
-                                               int count, uint64_t* unknown, uint64_t* coloured, uint64_t* mine) {
+[[gnu::always_inline]] inline void gather_word(const int8_t* cells, int base, int end, const int8_t* colours, int count,
+                                               uint64_t* unknown, uint64_t* coloured, uint64_t* mine) {
   if (fixed != 0) count = fixed;
   constexpr uint64_t TOPS = 0x8080808080808080ull;
   auto gather = [](uint64_t tops) { return ((tops >> 7) * 0x0102040810204080ull) >> 56; };

@@ -125,8 +125,8 @@ constexpr uint64_t CHUNK_WRITERS = 0xFFFF;
 struct FarLog {
   uint8_t* ring_base = nullptr;
   uint64_t* index = nullptr;
-  uint64_t* chunks = nullptr;     // one word per chunk of the ring, see enter_chunk
-  size_t index_buckets = 0;       // a power of two
+  uint64_t* chunks = nullptr;  // one word per chunk of the ring, see enter_chunk
+  size_t index_buckets = 0;    // a power of two
   void* mapping = nullptr;
   size_t mapping_size = 0;
   size_t capacity = 0;            // ring bytes reserved, a power of two
@@ -166,12 +166,12 @@ struct Table {
   void* mapping = nullptr;
   size_t mapping_size = 0;
   size_t stride = 0;
-  size_t capacity = 0;             // slots reserved, a power of two
-  std::atomic<size_t> mask{0};     // slots in use - 1
+  size_t capacity = 0;          // slots reserved, a power of two
+  std::atomic<size_t> mask{0};  // slots in use - 1
   // Written by every replacing store: kept off the line of `mask`, which
   // every lookup reads.
-  alignas(64) std::atomic<size_t> replaced{0}; // outcomes replaced since the last doubling
-  bool huge = false;               // the reservation is aligned for huge pages
+  alignas(64) std::atomic<size_t> replaced{0};  // outcomes replaced since the last doubling
+  bool huge = false;                            // the reservation is aligned for huge pages
 };
 
 }  // namespace
@@ -656,8 +656,7 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
   }
   leave_chunk(first);
   if (&last != &first) leave_chunk(last);
-  store_release(slot_to_replace(index_bucket(*far, hash)),
-                index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
+  store_release(slot_to_replace(index_bucket(*far, hash)), index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
   count(counters_of(cache).stores);
 }
 
@@ -743,7 +742,9 @@ void line_cache_destroy(LineCache* cache) {
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }
 
-void line_cache_set_far_store_hook(LineCacheFarStoreHook hook) { far_store_hook.store(hook, std::memory_order_relaxed); }
+void line_cache_set_far_store_hook(LineCacheFarStoreHook hook) {
+  far_store_hook.store(hook, std::memory_order_relaxed);
+}
 
 uint64_t line_cache_hash(int position, const int8_t* cells, int length) {
   return line_cache_mix(position, line_hash_of_cells(cells, length));
@@ -757,7 +758,8 @@ void line_cache_prefetch(const LineCache& cache, int length, uint64_t hash) {
   }
   const Table* table = table_for(cache, words);
   if (table == nullptr) return;
-  const auto* slot = reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
+  const auto* slot =
+      reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
   __builtin_prefetch(slot);
   if (table->stride > LINE_BYTES) __builtin_prefetch(slot + LINE_BYTES);
 }
@@ -774,8 +776,7 @@ bool line_cache_find_packed(LineCache& cache, int position, uint64_t cells, Pack
   count(counters.lookups);
   const Table* table = table_for(cache, PACKED_TABLE);
   if (table == nullptr) return false;
-  const uint64_t* slot =
-      slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells));
+  const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells));
   const uint64_t head = load_acquire(slot[0]);
   // Version 0: never written; odd: a writer is at work.
   if ((head & 1) != 0 || static_cast<uint32_t>(head) == 0 ||
@@ -814,7 +815,8 @@ void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t c
   __builtin_prefetch(slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells)));
 }
 
-bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome) {
+bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
+                     StoredOutcome* outcome) {
   LineCache::Counters& counters = counters_of(cache);
   count(counters.lookups);
   const int words = (length + 7) / 8;
@@ -840,7 +842,6 @@ bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int le
   count(counters.hits);
   return true;
 }
-
 
 void line_cache_store(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length,
                       uint64_t hash, int8_t result, int8_t status) {
@@ -890,7 +891,8 @@ LineCacheStats line_cache_stats(const LineCache& cache) {
   }
   if (const FarLog* far = cache.far.load(std::memory_order_relaxed)) {
     const uint64_t tail = far->tail.load(std::memory_order_relaxed);
-    stats.bytes += far->index_buckets * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
+    stats.bytes +=
+        far->index_buckets * LINE_BYTES + std::min<uint64_t>(tail, far->ring.load(std::memory_order_relaxed));
     stats.far_turns = tail / far->capacity;
   }
   stats.reserved = cache.reserved.load(std::memory_order_relaxed);

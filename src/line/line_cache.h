@@ -88,7 +88,8 @@ inline uint64_t line_cache_mix(int position, uint64_t cells_hash) {
 uint64_t line_cache_hash(int position, const int8_t* cells, int length);
 
 // Looks up the outcome for the line at table `position` with these cells.
-bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash, StoredOutcome* outcome);
+bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
+                     StoredOutcome* outcome);
 
 // Starts loading the memory a lookup of a line of `length` cells with this
 // hash reads first (its slot, or its index bucket for a long line), so that a

@@ -6,12 +6,12 @@ namespace kerol {
 // they have no glyph.
 
 const char ascii_glyphs[CELL_CODES] = {
-    '?', ' ', '#',  // 0 unknown, 1 blank, 2 black
-    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',  // 3 to 15
-    'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z',  // 16 to 28
-    '\0', '\0', '\0', '\0', '\0', '\0',  // 29 to 34 unused
-    'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',  // 35 to 47
-    'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z',  // 48 to 60
+    '?',  ' ',  '#',                                                        // 0 unknown, 1 blank, 2 black
+    'A',  'B',  'C',  'D',  'E',  'F',  'G', 'H', 'I', 'J', 'K', 'L', 'M',  // 3 to 15
+    'N',  'O',  'P',  'Q',  'R',  'S',  'T', 'U', 'V', 'W', 'X', 'Y', 'Z',  // 16 to 28
+    '\0', '\0', '\0', '\0', '\0', '\0',                                     // 29 to 34 unused
+    'a',  'b',  'c',  'd',  'e',  'f',  'g', 'h', 'i', 'j', 'k', 'l', 'm',  // 35 to 47
+    'n',  'o',  'p',  'q',  'r',  's',  't', 'u', 'v', 'w', 'x', 'y', 'z',  // 48 to 60
 };
 
 // Every entry is one two-byte Shift_JIS character, shown two columns wide.

@@ -23,9 +23,7 @@ struct ColorTotals {
 };
 
 // The plain-rendering character of a colour: '#' for black, else its letter.
-char color_glyph(int8_t color) {
-  return color == CELL_BLACK ? '#' : static_cast<char>(color + LETTER_CODE_OFFSET);
-}
+char color_glyph(int8_t color) { return color == CELL_BLACK ? '#' : static_cast<char>(color + LETTER_CODE_OFFSET); }
 
 // Gives `sink` a message of `length` bytes of `text`; returns its negative code.
 int report(MessageSink& sink, PuzzleMessageCode code, const char* text, int length) {

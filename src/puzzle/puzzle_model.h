@@ -18,11 +18,11 @@ constexpr int CELL_CODES = 61;  // codes 0 to 60
 constexpr int LETTER_CODE_OFFSET = 62;
 
 // Limits.
-constexpr int MAX_LINES = 300;       // most rows, and most columns
-constexpr int LINE_TABLE_SIZE = 600; // records for 300 rows and 300 columns
-constexpr int CLUE_SLOTS = 301;      // 300 clues and the empty entry after them
-constexpr int COLOR_NAME_SIZE = 32;  // bytes per colour name, zero included
-constexpr int MAX_LEVEL = 9;         // deepest trial level
+constexpr int MAX_LINES = 300;        // most rows, and most columns
+constexpr int LINE_TABLE_SIZE = 600;  // records for 300 rows and 300 columns
+constexpr int CLUE_SLOTS = 301;       // 300 clues and the empty entry after them
+constexpr int COLOR_NAME_SIZE = 32;   // bytes per colour name, zero included
+constexpr int MAX_LEVEL = 9;          // deepest trial level
 
 // Line orientations.
 constexpr int8_t ORIENT_ROW = 0;
@@ -41,13 +41,13 @@ struct Clue {
 
 // One row or one column of the puzzle.
 struct LineRecord {
-  int16_t index;              // number among the lines of its orientation, from 0
-  int16_t clue_count;         // at least 1 once read
-  Clue clues[CLUE_SLOTS];     // clues in file order; clues[clue_count] stays zero
-  double combinations;        // arrangements of the clues: C(clue_count + slack, clue_count)
-  int16_t slack;              // line length minus the sum of all spans, >= 0
-  int8_t orientation;         // ORIENT_ROW or ORIENT_COLUMN
-  int8_t one_color;           // the colour of every clue when they all share one, else 0
+  int16_t index;           // number among the lines of its orientation, from 0
+  int16_t clue_count;      // at least 1 once read
+  Clue clues[CLUE_SLOTS];  // clues in file order; clues[clue_count] stays zero
+  double combinations;     // arrangements of the clues: C(clue_count + slack, clue_count)
+  int16_t slack;           // line length minus the sum of all spans, >= 0
+  int8_t orientation;      // ORIENT_ROW or ORIENT_COLUMN
+  int8_t one_color;        // the colour of every clue when they all share one, else 0
 };
 
 // Wall-clock time: whole seconds since the epoch and the milliseconds within.
@@ -71,11 +71,11 @@ extern const ColorNames DEFAULT_COLOR_NAMES;
 // as the reader and the preparation leave them, and the colour names read
 // with the puzzle.
 struct PuzzleLayout {
-  int16_t width;                // columns (length of a row)
-  int16_t height;               // rows (length of a column)
+  int16_t width;                       // columns (length of a row)
+  int16_t height;                      // rows (length of a column)
   int16_t line_slot[LINE_TABLE_SIZE];  // [orientation * height + index] -> table position
-  int32_t total_cells;          // width * height
-  const ColorNames* color_names;  // nullptr: DEFAULT_COLOR_NAMES
+  int32_t total_cells;                 // width * height
+  const ColorNames* color_names;       // nullptr: DEFAULT_COLOR_NAMES
 };
 
 // The colour names of a puzzle.

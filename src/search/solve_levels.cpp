@@ -12,7 +12,8 @@ namespace kerol {
 
 namespace {
 
-SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const SolveOptions& options, SolveGrids& grids) {
+SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const SolveOptions& options,
+                             SolveGrids& grids) {
   grids.attach(state);
   choose_line_keys(state, table);
   const int lines = state.width + state.height;

@@ -27,8 +27,7 @@ void trace_step(const LineRecord& line, const SolveState& state) {
   char comb[64];
   format_exponent3(comb, sizeof comb, line.combinations);
   std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count,
-               state.current_level, "duplex",
-               line.orientation, line.index, state.known_cells, state.total_cells, comb);
+               state.current_level, "duplex", line.orientation, line.index, state.known_cells, state.total_cells, comb);
 }
 
 }  // namespace
@@ -39,8 +38,8 @@ int format_exponent3(char* buffer, int size, double value) {
   // The C library writes at least two exponent digits; widen to three.
   char* e = std::strchr(plain, 'e');
   if (e != nullptr && (e[1] == '+' || e[1] == '-') && std::strlen(e + 2) == 2) {
-    return std::snprintf(buffer, static_cast<size_t>(size), "%.*s%c0%s", static_cast<int>(e - plain + 1), plain,
-                         e[1], e + 2);
+    return std::snprintf(buffer, static_cast<size_t>(size), "%.*s%c0%s", static_cast<int>(e - plain + 1), plain, e[1],
+                         e + 2);
   }
   return std::snprintf(buffer, static_cast<size_t>(size), "%s", plain);
 }
@@ -48,8 +47,8 @@ int format_exponent3(char* buffer, int size, double value) {
 int sweep_lines(const LineRecord* table, SolveState& state) {
   const int lines = state.width + state.height;
   const bool trace = traces_steps(state);
-  const bool prefetch = state.current_level > 0 && state.memo != nullptr &&
-                        std::max(state.width, state.height) > LINE_CACHE_NEAR_LENGTH;
+  const bool prefetch =
+      state.current_level > 0 && state.memo != nullptr && std::max(state.width, state.height) > LINE_CACHE_NEAR_LENGTH;
   for (;;) {
     const int position = first_pending_line(state, lines);
     if (position < 0) return 0;
@@ -59,7 +58,8 @@ int sweep_lines(const LineRecord* table, SolveState& state) {
     const int32_t journal_before = state.journal.journal_top;
     const int result = deduce_line(table, position, state);
     if (result == DEDUCE_OK) {
-      if (prefetch && (table[position].orientation == ORIENT_ROW ? state.height : state.width) > LINE_CACHE_NEAR_LENGTH) {
+      if (prefetch &&
+          (table[position].orientation == ORIENT_ROW ? state.height : state.width) > LINE_CACHE_NEAR_LENGTH) {
         prefetch_crossing_memo(table[position], state, journal_before);
       }
       continue;

@@ -151,9 +151,8 @@ int search_cells(const LineRecord* table, SolveState& state) {
         ++state.step_count;
         if (trace) {
           std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d:%d hit=%d/%d ar=%d\n", state.step_count,
-                       state.current_level, "2Dhypo",
-                       cell % state.width, cell / state.width, state.known_cells, state.total_cells,
-                       state.neighbour_counts[neighbour_index(state, cell)]);
+                       state.current_level, "2Dhypo", cell % state.width, cell / state.width, state.known_cells,
+                       state.total_cells, state.neighbour_counts[neighbour_index(state, cell)]);
         }
         ++state.level_stats[state.current_level][1];
         const int result = try_cell(table, state, cell);

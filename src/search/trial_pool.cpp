@@ -64,8 +64,8 @@ constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
 // and the trial grid copies.
 size_t context_bytes(const SolveState& state) {
   const size_t cells = static_cast<size_t>(state.total_cells);
-  return sizeof(SolveState) + grid_block(state).bytes + cells * sizeof(int32_t) +
-         LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
+  return sizeof(SolveState) + grid_block(state).bytes + cells * sizeof(int32_t) + LINE_TABLE_SIZE * sizeof(LineGaps) +
+         (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 constexpr int32_t CLOSING = 1 << 30;
@@ -132,8 +132,8 @@ struct alignas(64) TaskResult {
   // Atomic because the scan's owner may look at a slot whose trial another
   // thread has just committed, while the slot's next trial writes it.
   std::atomic<int8_t> outcome{TASK_UNDECIDED};
-  int8_t value = CELL_UNKNOWN;        // the colour a fixed cell got
-  int64_t steps = 0;                  // steps the trial took
+  int8_t value = CELL_UNKNOWN;  // the colour a fixed cell got
+  int64_t steps = 0;            // steps the trial took
   int64_t stats[MAX_LEVEL + 1][2] = {};
   // A winner's line statuses and pending set; a completed grid.
   std::vector<int8_t> statuses;
@@ -151,15 +151,15 @@ struct ScanJob {
   uint64_t id = 0;
   int32_t depth = 0;
   int32_t count = 0;
-  int32_t window = 0;  // trials ahead of the first uncommitted one, at least
-  int32_t reach = 0;   // ... and at most, besides those done undecided
-  int32_t widest = 0;  // the slots of `results`: trials ahead, in all
-  int owner = 0;       // the pool slot of the thread that opened the scan
-  int64_t cost = 0;    // nanoseconds a trial takes here, as measured so far (0: unknown)
-  int64_t join_ns = 0; // TrialPool::join_ns
-  int32_t batch = 1;   // trials a thread claims at once
-  std::vector<int32_t> cells;      // the candidates' cells, in list order
-  std::vector<int32_t> positions;  // their list positions
+  int32_t window = 0;                     // trials ahead of the first uncommitted one, at least
+  int32_t reach = 0;                      // ... and at most, besides those done undecided
+  int32_t widest = 0;                     // the slots of `results`: trials ahead, in all
+  int owner = 0;                          // the pool slot of the thread that opened the scan
+  int64_t cost = 0;                       // nanoseconds a trial takes here, as measured so far (0: unknown)
+  int64_t join_ns = 0;                    // TrialPool::join_ns
+  int32_t batch = 1;                      // trials a thread claims at once
+  std::vector<int32_t> cells;             // the candidates' cells, in list order
+  std::vector<int32_t> positions;         // their list positions
   std::unique_ptr<TaskResult[]> results;  // by index % widest
   // Each on a cache line of its own: `cancel_from` is read at every trial and
   // colour of every thread, `next` is written at every claim.
@@ -213,11 +213,11 @@ struct TrialPool::Impl {
   std::vector<std::unique_ptr<Slot>> slots;  // [0]: the solve's own thread
   std::vector<std::thread> threads;
   std::mutex mutex;
-  std::vector<ScanJob*> jobs;  // open jobs, under `mutex`
-  std::vector<int> idle;       // slots of sleeping threads, under `mutex`
+  std::vector<ScanJob*> jobs;         // open jobs, under `mutex`
+  std::vector<int> idle;              // slots of sleeping threads, under `mutex`
   std::atomic<bool> stopping{false};  // set under `mutex`
-  bool started = false;        // touched by the solve's thread only
-  int64_t private_state_limit = -1;  // see limit_private_states
+  bool started = false;               // touched by the solve's thread only
+  int64_t private_state_limit = -1;   // see limit_private_states
   std::atomic<int64_t> private_states{0};
   alignas(64) std::atomic<int32_t> idle_count{0};
   alignas(64) std::atomic<uint32_t> openings{0};  // jobs opened so far, counted under `mutex`
@@ -225,7 +225,7 @@ struct TrialPool::Impl {
   // solve's own included), and when the system's load was last read.
   bool sharing = false;
   alignas(64) std::atomic<int32_t> awake_cap{INT32_MAX};
-  std::atomic<bool> crowded{false};  // no CPU left idle: threads only for long trials
+  std::atomic<bool> crowded{false};           // no CPU left idle: threads only for long trials
   std::atomic<int32_t> stretch_percent{100};  // threads running per CPU, in per cent, at least 100
   std::atomic<int64_t> load_read_at{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
@@ -311,8 +311,7 @@ int32_t claim_trials(ScanJob& job, int32_t most, int32_t& taken) {
   }
 }
 
-TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index, int depth,
-                          const SolveState& source) {
+TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index, int depth, const SolveState& source) {
   std::unique_ptr<TrialContext>& context = slot.contexts[depth];
   if (context == nullptr) {
     TrialPool::Impl& impl = *pool.impl;
@@ -381,8 +380,7 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
       const size_t cells = static_cast<size_t>(state.total_cells);
       result.cells.assign(state.cells, state.cells + cells);
       if (state.column_cells != nullptr) result.column_cells.assign(state.column_cells, state.column_cells + cells);
-      result.neighbours.assign(state.neighbour_counts,
-                               state.neighbour_counts + (state.width + 2) * (state.height + 2));
+      result.neighbours.assign(state.neighbour_counts, state.neighbour_counts + (state.width + 2) * (state.height + 2));
       result.statuses.assign(state.line_status, state.line_status + LINE_TABLE_SIZE);
       std::memcpy(result.pending, state.pending_set, sizeof result.pending);
       context->clean = false;
@@ -468,10 +466,7 @@ void TrialPool::Impl::read_load() {
 }
 
 TrialPool::TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps, int64_t join_ns)
-    : impl(std::make_unique<Impl>()),
-      thread_count_(threads),
-      start_after_steps_(start_after_steps),
-      join_ns_(join_ns) {
+    : impl(std::make_unique<Impl>()), thread_count_(threads), start_after_steps_(start_after_steps), join_ns_(join_ns) {
   impl->pool = this;
   impl->thread_count = threads;
   impl->slots.push_back(std::make_unique<Slot>());
@@ -577,9 +572,9 @@ void TrialPool::Impl::offer(ScanJob& job) {
   std::unique_lock<std::mutex> lock(mutex);
   if (job.cancel_from.load(std::memory_order_relaxed) != NOT_CANCELLED) return;
   const int32_t trials = std::min(job.count, claim_bound(job)) - job.next.load(std::memory_order_relaxed);
-  int32_t room = std::min({(trials + job.batch - 1) / job.batch,
-                           helpers_wanted(job) - job.workers.load(std::memory_order_relaxed),
-                           awake_cap.load(std::memory_order_relaxed) - awake()});
+  int32_t room =
+      std::min({(trials + job.batch - 1) / job.batch, helpers_wanted(job) - job.workers.load(std::memory_order_relaxed),
+                awake_cap.load(std::memory_order_relaxed) - awake()});
   // The threads are taken off the list here and woken once the mutex is
   // free again, so that the ones woken first do not wait for it while the
   // others' system calls are made.
@@ -848,9 +843,9 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       return job.committed.load(std::memory_order_seq_cst) != k || head.ready.load(std::memory_order_seq_cst) != 0;
     });
   }
-  const int8_t decided =
-      k < job.count ? job.results[static_cast<size_t>(k % job.widest)].outcome.load(std::memory_order_relaxed)
-                    : static_cast<int8_t>(TASK_UNDECIDED);
+  const int8_t decided = k < job.count
+                             ? job.results[static_cast<size_t>(k % job.widest)].outcome.load(std::memory_order_relaxed)
+                             : static_cast<int8_t>(TASK_UNDECIDED);
   if (decided == TASK_NO_MEMORY) job.cancel_from.store(k, std::memory_order_relaxed);
   pool.close(job);
   if (decided == TASK_DROPPED) {  // only when this state's own trial was cancelled

@@ -26,8 +26,7 @@ void sync_pending_lines(SolveGrid& grid, int count) {
 
 void attach_grid_mirror(SolveGrid& grid, int8_t* column_cells) {
   grid.column_cells = column_cells;
-  grid.row_reciprocal =
-      grid.width > 0 ? ((uint64_t{1} << 32) + grid.width - 1) / grid.width : 0;
+  grid.row_reciprocal = grid.width > 0 ? ((uint64_t{1} << 32) + grid.width - 1) / grid.width : 0;
 }
 
 void rehash_lines(SolveGrid& grid) {
@@ -78,7 +77,8 @@ void choose_line_keys(SolveGrid& grid, const LineRecord* table) {
   }
   grid.packed_lines = packed;
   for (int p = 0; p < MAX_LINES; ++p) {
-    grid.line_keys[p] = packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
+    grid.line_keys[p] =
+        packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
   }
   rehash_lines(grid);
 }
@@ -160,7 +160,8 @@ bool grid_consistent(const SolveGrid& grid, int lines) {
   }
   if (known != grid.known_cells) return false;
   for (int y = 0; y < grid.height; ++y) {
-    if (grid.line_hashes[grid.line_slot[y]] != line_hash_of_cells(grid.line_keys, grid.cells + y * grid.width, grid.width)) {
+    if (grid.line_hashes[grid.line_slot[y]] !=
+        line_hash_of_cells(grid.line_keys, grid.cells + y * grid.width, grid.width)) {
       return false;
     }
   }

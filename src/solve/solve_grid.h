@@ -27,9 +27,9 @@ constexpr int8_t LINE_COMPLETE = 3;
 // on one stack, tagged by its depth, so that the trial can be taken back by
 // popping exactly the cells of its own depth. Depth 0 is never recorded.
 struct ChangeJournal {
-  int32_t journal_top;                     // entries on the stack
-  int32_t* journal_cells;                  // the stack of cell indices, owned with the grid
-  int32_t journal_counts[MAX_LEVEL + 1];   // entries pushed at depth 1..9 ([0] unused)
+  int32_t journal_top;                    // entries on the stack
+  int32_t* journal_cells;                 // the stack of cell indices, owned with the grid
+  int32_t journal_counts[MAX_LEVEL + 1];  // entries pushed at depth 1..9 ([0] unused)
 };
 
 // On a small picture a trial's cells may be taken back by copying back the
@@ -94,10 +94,10 @@ struct SolveGrid : PuzzleLayout {
   // readable bytes past the end. nullptr when no mirror exists (the solver
   // then gathers columns strided).
   int8_t* column_cells;
-  uint64_t row_reciprocal;      // ceil(2^32 / width) once attached, else 0
-  uint8_t* neighbour_counts;    // (width + 2) x (height + 2): sides of a cell touching
-                                // a known cell or the edge; (x, y) at (x+1) + (y+1)*(width+2)
-  int32_t known_cells;          // cells whose code is not CELL_UNKNOWN, and the cell on trial
+  uint64_t row_reciprocal;    // ceil(2^32 / width) once attached, else 0
+  uint8_t* neighbour_counts;  // (width + 2) x (height + 2): sides of a cell touching
+                              // a known cell or the edge; (x, y) at (x+1) + (y+1)*(width+2)
+  int32_t known_cells;        // cells whose code is not CELL_UNKNOWN, and the cell on trial
   // Depth of the trial in progress (0 outside every trial): the journal
   // records and takes back cells by it.
   int32_t current_level;
@@ -107,11 +107,11 @@ struct SolveGrid : PuzzleLayout {
   // is too large for copies or none were attached.
   uint8_t* trial_grids;
   size_t trial_grid_bytes;
-  uint32_t trial_grid_saved;    // bit d: the undo of depth d copies back its copy
+  uint32_t trial_grid_saved;  // bit d: the undo of depth d copies back its copy
   // Counts behind the choice between copying back and the journal.
-  int64_t trial_grid_starts;    // trials that chose (see save_trial_grid)
-  int64_t undo_count;           // undos taken
-  int64_t undone_cells;         // cells the undos took back
+  int64_t trial_grid_starts;  // trials that chose (see save_trial_grid)
+  int64_t undo_count;         // undos taken
+  int64_t undone_cells;       // cells the undos took back
   // The hash of every line's cells by table position, kept by every write
   // and the journal's undo, and the keys it is made with: LINE_HASH_KEYS,
   // or the powers of 4 when `packed_lines` (see PACKED_LINE_CELLS).
@@ -180,8 +180,7 @@ inline void write_cell_in_lines(SolveGrid& grid, int32_t cell, int x, int y, int
   grid.line_hashes[column_position] ^= line_hash_term(grid, y, before) ^ line_hash_term(grid, y, value);
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int x, int y, int8_t value) {
-  write_cell_in_lines(grid, cell, x, y, grid.line_slot[y], grid.line_slot[grid.height + x], grid.cells[cell],
-                      value);
+  write_cell_in_lines(grid, cell, x, y, grid.line_slot[y], grid.line_slot[grid.height + x], grid.cells[cell], value);
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int8_t value) {
   const int y = cell_row(grid, cell);

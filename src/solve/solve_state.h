@@ -31,21 +31,21 @@ struct TrialTicket;    // which trial of which scan a copied state runs (search/
 // or by hand in tests; the memo and the search storage by whoever runs the
 // solve.
 struct SolveState : SolveGrid {
-  LineGaps* line_gaps;          // by table position
+  LineGaps* line_gaps;  // by table position
   // The step counters are 64-bit: a long search at a high level takes more
   // than 2^31 steps.
-  int64_t step_count;           // line deductions and cell trials taken so far
+  int64_t step_count;                     // line deductions and cell trials taken so far
   int64_t level_stats[MAX_LEVEL + 1][2];  // per level: [0] duplex steps, [1] 2Dhypo steps
-  int32_t level_limit;          // the deepest trial depth of the current pass of the search
-  uint32_t option_flags;        // the run's OPT_ bits (puzzle/run_options.h)
-  std::FILE* message_out;       // trace lines and contradiction messages; none when null
-  LineCache* memo;              // nullptr: no memo
-  SearchStorage* search;        // needed by the trial search only
-  TrialPool* pool;              // nullptr: every trial in this thread, one after another
-  int32_t pool_slot;            // the pool's slot of the thread working on this state
-  const TrialTicket* ticket;    // set in a state copied for one trial of a parallel scan
-  TimeStamp start_time;         // taken right after the puzzle file was read
-  TimeStamp end_time;           // taken when the answer output begins
+  int32_t level_limit;                    // the deepest trial depth of the current pass of the search
+  uint32_t option_flags;                  // the run's OPT_ bits (puzzle/run_options.h)
+  std::FILE* message_out;                 // trace lines and contradiction messages; none when null
+  LineCache* memo;                        // nullptr: no memo
+  SearchStorage* search;                  // needed by the trial search only
+  TrialPool* pool;                        // nullptr: every trial in this thread, one after another
+  int32_t pool_slot;                      // the pool's slot of the thread working on this state
+  const TrialTicket* ticket;              // set in a state copied for one trial of a parallel scan
+  TimeStamp start_time;                   // taken right after the puzzle file was read
+  TimeStamp end_time;                     // taken when the answer output begins
 };
 
 // Where the solve's messages go (nullptr: nowhere).

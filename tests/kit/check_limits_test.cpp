@@ -27,7 +27,8 @@ TEST(KitCheckLimits, WorkersCarryOnWithTheThreadsThatStarted) {
     };
     std::atomic<int> runs{0};
     std::vector<std::thread> pool;
-    const size_t got = kit::start_workers(pool, 5, [&] { ++runs; }, start);
+    const size_t got = kit::start_workers(
+        pool, 5, [&] { ++runs; }, start);
     EXPECT_EQ(got, std::min<size_t>(allowed, 5));
     EXPECT_EQ(pool.size(), got);
     for (std::thread& thread : pool) thread.join();
@@ -66,12 +67,12 @@ TEST(KitCheckLimits, AnInputOutOfMemoryIsThatInputsError) {
 // address-space limit here would not hold).
 TEST(KitCheckLimits, EndlessBinaryInputIsRefusedAtItsFirstBlock) {
   const size_t limit = kit_test::built_with_sanitizer() ? 0 : size_t{64} << 20;
-  const kit_test::RunResult run =
-      kit_test::run_kerolkit({"check", "/dev/zero"}, "", kit_test::Output::captured, limit);
+  const kit_test::RunResult run = kit_test::run_kerolkit({"check", "/dev/zero"}, "", kit_test::Output::captured, limit);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "/dev/zero\terror\t-\n");
-  EXPECT_EQ(run.err, "kerolkit: /dev/zero:1: a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is "
-                     "not read)\n");
+  EXPECT_EQ(run.err,
+            "kerolkit: /dev/zero:1: a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is "
+            "not read)\n");
 }
 
 // Counting every solution (--max 0) of the 30 x 30 puzzle with one cell
@@ -131,7 +132,8 @@ TEST(KitCheckLimits, SixtyThreeColoursBesidesTheBackground) {
 TEST(KitCheckLimits, TimeoutAboveTheLimitNamesIt) {
   const kit_test::RunResult run = kit_test::run_kerolkit({"check", "--timeout", "1e308", "x"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "kerolkit: check: --timeout takes a number of seconds above 0 and at most 1000000000, not '1e308'\n");
+  EXPECT_EQ(run.err,
+            "kerolkit: check: --timeout takes a number of seconds above 0 and at most 1000000000, not '1e308'\n");
 }
 
 }  // namespace

@@ -96,8 +96,11 @@ TEST(KitCheck, JsonAndSolutions) {
   kit_test::write_text(path, "1\n1\n:\n1\n1\n");
   const kit_test::RunResult json = run_kerolkit({"check", "--json", path});
   EXPECT_EQ(json.status, 1);
-  EXPECT_EQ(json.out.rfind("{\"path\": \"" + path + "\", \"verdict\": \"multiple\", \"solutions\": 2, "
-                           "\"complete\": false, \"nodes\": ", 0), 0u)
+  EXPECT_EQ(json.out.rfind("{\"path\": \"" + path +
+                               "\", \"verdict\": \"multiple\", \"solutions\": 2, "
+                               "\"complete\": false, \"nodes\": ",
+                           0),
+            0u)
       << json.out;
   // Grids are rows of palette indices, and differ counts columns and rows
   // from 1, as the text does.
@@ -156,8 +159,7 @@ TEST(KitCheck, CountsAllWithMaxZero) {
   EXPECT_NE(text.out.find(large + "\tmultiple\tsolutions=131621703842267136 "), std::string::npos) << text.out;
   const kit_test::RunResult json = run_kerolkit({"check", "--max", "0", "--json", small, large});
   EXPECT_NE(json.out.find("\"solutions\": 60466176, \"complete\": true"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"solutions\": \"131621703842267136\", \"complete\": true"), std::string::npos)
-      << json.out;
+  EXPECT_NE(json.out.find("\"solutions\": \"131621703842267136\", \"complete\": true"), std::string::npos) << json.out;
   // A limit below the count stops there.
   const kit_test::RunResult limited = run_kerolkit({"check", "--max", "1000", small});
   EXPECT_EQ(limited.out.rfind(small + "\tmultiple\tsolutions=1000+ ", 0), 0u) << limited.out;
@@ -182,7 +184,9 @@ TEST(KitCheck, OddFileNames) {
       {"cut\xc3", "cut\\ufffd", "cut?"},
       {"overlong\xc0\xaf", "overlong\\ufffd\\ufffd", "overlong??"},
       {"surrogate\xed\xa0\x80", "surrogate\\ufffd\\ufffd\\ufffd", "surrogate???"},
-      {"csi\x9b" "31m", "csi\\ufffd31m", "csi?31m"},
+      {"csi\x9b"
+       "31m",
+       "csi\\ufffd31m", "csi?31m"},
       {"bidi\xe2\x80\xaetxt", "bidi\xe2\x80\xaetxt", "bidi?txt"},
       {"utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82", "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82",
        "utf8-\xc3\xa9\xe2\x98\x85\xf0\x9f\x99\x82"},
@@ -225,10 +229,13 @@ TEST(KitCheck, JsonErrorsCarryTheirMessage) {
   kit_test::write_text(broken, "<puzzleset>\n<puzzle>\n</puzzleset>\n");
   const kit_test::RunResult run = run_kerolkit({"check", "--json", broken, missing});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "{\"path\": \"" + broken + "\", \"verdict\": \"error\", \"line\": 3, "
-                     "\"message\": \"not well-formed XML: Start-end tags mismatch\"}\n"
-                     "{\"path\": \"" + missing + "\", \"verdict\": \"error\", "
-                     "\"message\": \"cannot open: No such file or directory\"}\n");
+  EXPECT_EQ(run.out, "{\"path\": \"" + broken +
+                         "\", \"verdict\": \"error\", \"line\": 3, "
+                         "\"message\": \"not well-formed XML: Start-end tags mismatch\"}\n"
+                         "{\"path\": \"" +
+                         missing +
+                         "\", \"verdict\": \"error\", "
+                         "\"message\": \"cannot open: No such file or directory\"}\n");
   std::filesystem::remove_all(dir);
 }
 
@@ -312,8 +319,9 @@ TEST(KitCheck, DirectoriesWithRecursion) {
 TEST(KitCheck, LineVerdictIsNotKerolsLineLogic) {
   const std::string dir = kit_test::scratch_dir();
   const std::string path = dir + "/weave.txt";
-  kit_test::write_text(path, "2 1 1\n2 2\n1 3\n1\n3 1 1\n5 1\n4 5\n1 3\n6\n2 4 1\n:\n2\n1 1 3 2\n2 3 2\n1 5\n1 2\n"
-                             "1 1 1 1 2\n2 1 2\n1 1 2 1\n1 1 2\n1 3 1\n");
+  kit_test::write_text(path,
+                       "2 1 1\n2 2\n1 3\n1\n3 1 1\n5 1\n4 5\n1 3\n6\n2 4 1\n:\n2\n1 1 3 2\n2 3 2\n1 5\n1 2\n"
+                       "1 1 1 1 2\n2 1 2\n1 1 2 1\n1 1 2\n1 3 1\n");
   const kit_test::RunResult checked = run_kerolkit({"check", path});
   EXPECT_EQ(checked.out.rfind(path + "\tline\t", 0), 0u) << checked.out;
   const kit_test::RunResult lines_only = kit_test::run_program(KEROL_BINARY, {"-e", path});

@@ -53,10 +53,9 @@ TEST(KitCli, HelpListsEveryExitStatus) {
     std::vector<std::string> args;
     int status;
   } runs[] = {
-      {"convert", {cross}, 0},          {"convert", {bad}, 2},   {"show", {cross}, 0},
-      {"show", {two}, 1},               {"show", {bad}, 2},      {"check", {cross}, 0},
-      {"check", {two}, 1},              {"check", {cross, bad}, 2}, {"help", {"show"}, 0},
-      {"help", {"paint"}, 2},
+      {"convert", {cross}, 0}, {"convert", {bad}, 2},  {"show", {cross}, 0}, {"show", {two}, 1},
+      {"show", {bad}, 2},      {"check", {cross}, 0},  {"check", {two}, 1},  {"check", {cross, bad}, 2},
+      {"help", {"show"}, 0},   {"help", {"paint"}, 2},
   };
   const std::string overview = run_kerolkit({"--help"}).out;
   for (const auto& r : runs) {
@@ -106,8 +105,8 @@ TEST(KitCli, VerbHelpIsAligned) {
       if (!options) continue;
       // An option line is two blanks, the option, two or more blanks, the
       // text; a continued line is blanks up to the text.
-      const size_t text = line[2] == ' ' ? line.find_first_not_of(' ')
-                                         : line.find_first_not_of(' ', line.find("  ", 2));
+      const size_t text =
+          line[2] == ' ' ? line.find_first_not_of(' ') : line.find_first_not_of(' ', line.find("  ", 2));
       if (column == 0) column = text;
       EXPECT_EQ(text, column) << line;
     }
@@ -128,27 +127,35 @@ const RefusedCommand refused_commands[] = {
     {"unknown_verb", {"paint"}, "kerolkit: no verb 'paint'; 'kerolkit --help' lists them\n"},
     {"misspelt_verb", {"chek", "x"}, "kerolkit: no verb 'chek'; did you mean 'check'? 'kerolkit --help' lists them\n"},
     {"swapped_letters", {"shwo"}, "kerolkit: no verb 'shwo'; did you mean 'show'? 'kerolkit --help' lists them\n"},
-    {"help_misspelt", {"help", "covert"},
+    {"help_misspelt",
+     {"help", "covert"},
      "kerolkit: help: no verb 'covert'; did you mean 'convert'? 'kerolkit --help' lists them\n"},
-    {"misspelt_option", {"check", "--jsn", "x"},
+    {"misspelt_option",
+     {"check", "--jsn", "x"},
      "kerolkit: check: unknown option '--jsn'; did you mean '--json'? 'kerolkit help check' lists the options\n"},
-    {"unknown_option", {"convert", "--bogus", "x"},
+    {"unknown_option",
+     {"convert", "--bogus", "x"},
      "kerolkit: convert: unknown option '--bogus'; 'kerolkit help convert' lists the options\n"},
     {"missing_value", {"convert", "x", "-o"}, "kerolkit: convert: option '--output' needs a value\n"},
     {"flag_with_value", {"show", "--html=1", "x"}, "kerolkit: show: option '--html' takes no value\n"},
     {"bad_level", {"show", "-l", "10", "x"}, "kerolkit: show: --level takes a number from 0 to 9, not '10'\n"},
-    {"bad_format", {"convert", "--from", "pdf", "x"},
+    {"bad_format",
+     {"convert", "--from", "pdf", "x"},
      "kerolkit: convert: --from takes kerol, xml, non, g or mk, not 'pdf'\n"},
-    {"bad_target", {"convert", "--to", "pdf", "x"}, "kerolkit: convert: --to takes kerol, xml, non, g or mk, not 'pdf'\n"},
+    {"bad_target",
+     {"convert", "--to", "pdf", "x"},
+     "kerolkit: convert: --to takes kerol, xml, non, g or mk, not 'pdf'\n"},
     {"no_input", {"convert"}, "kerolkit: convert: no INPUT given; 'kerolkit help convert' shows the usage\n"},
-    {"two_inputs", {"show", "a", "b"},
+    {"two_inputs",
+     {"show", "a", "b"},
      "kerolkit: show: more than one INPUT given; 'kerolkit help show' shows the usage\n"},
     {"help_unknown", {"help", "paint"}, "kerolkit: help: no verb 'paint'; 'kerolkit --help' lists them\n"},
-    {"missing_file", {"convert", "no-such-file.txt"},
+    {"missing_file",
+     {"convert", "no-such-file.txt"},
      "kerolkit: no-such-file.txt: cannot open: No such file or directory\n"},
-    {"empty_output_name", {"show", "-o", "", "x"},
-     "kerolkit: show: -o needs a file name ('-' for standard output)\n"},
-    {"endless_input", {"convert", "/dev/zero"},
+    {"empty_output_name", {"show", "-o", "", "x"}, "kerolkit: show: -o needs a file name ('-' for standard output)\n"},
+    {"endless_input",
+     {"convert", "/dev/zero"},
      "kerolkit: /dev/zero:1: a NUL byte: puzzle files are text (a binary file, or text in UTF-16, is not read)\n"},
 };
 
@@ -183,8 +190,9 @@ TEST(KitCli, ContentDecidesTheFormat) {
   kit_test::RunResult run = run_kerolkit({"convert", olsak});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "# title: A cross\n1\n3\n1\n:\n1\n3\n1\n/\n");
-  EXPECT_EQ(run.err, "kerolkit: " + olsak + ": note: read as g by its content, not as kerol as its name says "
-                     "(--from chooses)\n");
+  EXPECT_EQ(run.err, "kerolkit: " + olsak +
+                         ": note: read as g by its content, not as kerol as its name says "
+                         "(--from chooses)\n");
   run = run_kerolkit({"convert", "--from", "g", olsak});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -192,8 +200,9 @@ TEST(KitCli, ContentDecidesTheFormat) {
     run = run_kerolkit({"convert", path});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "kerolkit: " + path + ": not a puzzle in any format kerolkit reads; --from FORMAT reads it "
-                       "as kerol, xml, non, g or mk\n");
+    EXPECT_EQ(run.err, "kerolkit: " + path +
+                           ": not a puzzle in any format kerolkit reads; --from FORMAT reads it "
+                           "as kerol, xml, non, g or mk\n");
   }
   std::filesystem::remove_all(dir);
 }
@@ -217,11 +226,17 @@ TEST(KitCli, FailedStandardOutputIsAnError) {
       {"help_full", {"--help"}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
       {"help_closed", {"--help"}, Output::closed, "kerolkit: cannot write standard output: Bad file descriptor\n"},
       {"version_full", {"--version"}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
-      {"verb_help_full", {"help", "check"}, Output::full,
+      {"verb_help_full",
+       {"help", "check"},
+       Output::full,
        "kerolkit: cannot write standard output: No space left on device\n"},
-      {"convert_full", {"convert", puzzle}, Output::full,
+      {"convert_full",
+       {"convert", puzzle},
+       Output::full,
        "kerolkit: cannot write standard output: No space left on device\n"},
-      {"convert_closed", {"convert", puzzle}, Output::closed,
+      {"convert_closed",
+       {"convert", puzzle},
+       Output::closed,
        "kerolkit: cannot write standard output: Bad file descriptor\n"},
       {"show_full", {"show", puzzle}, Output::full, "kerolkit: cannot write standard output: No space left on device\n"},
       {"check_full", {"check", puzzle}, Output::full, "kerolkit: cannot write standard output\n"},

@@ -164,7 +164,8 @@ TEST(KitExplain, EachLineStepFollowsFromItsLineAlone) {
       std::vector<uint8_t> truth = solution;
       if (steps.several) {
         const SolveResult solved = solve_puzzle(c.puzzle, SolveLimits{});
-        for (const auto& [cell, colour] : steps.steps.back().settled) truth[static_cast<size_t>(cell)] = solved.grids[0][cell];
+        for (const auto& [cell, colour] : steps.steps.back().settled)
+          truth[static_cast<size_t>(cell)] = solved.grids[0][cell];
         Steps all_but_search = steps;
         all_but_search.steps.pop_back();
         check_steps(c, all_but_search, solution, false, false);
@@ -193,7 +194,8 @@ std::vector<uint64_t> placements_of_line(const std::vector<uint64_t>& known, con
   auto place = [&](auto&& self, size_t clue, int32_t from) -> void {
     if (clue == clues.size()) {
       if (!blank_from(from, n)) return;
-      for (int32_t k = 0; k < n; ++k) seen[static_cast<size_t>(k)] |= uint64_t{1} << (k < from ? line[static_cast<size_t>(k)] : 0);
+      for (int32_t k = 0; k < n; ++k)
+        seen[static_cast<size_t>(k)] |= uint64_t{1} << (k < from ? line[static_cast<size_t>(k)] : 0);
       return;
     }
     const SolverRun& run = clues[clue];
@@ -201,7 +203,8 @@ std::vector<uint64_t> placements_of_line(const std::vector<uint64_t>& known, con
     for (int32_t start = from; start + run.length <= n; ++start) {
       if (!blank_from(from, start)) return;
       bool fits = true;
-      for (int32_t k = start; k < start + run.length && fits; ++k) fits = known[static_cast<size_t>(k)] >> run.colour & 1;
+      for (int32_t k = start; k < start + run.length && fits; ++k)
+        fits = known[static_cast<size_t>(k)] >> run.colour & 1;
       if (!fits) continue;
       for (int32_t k = from; k < start; ++k) line[static_cast<size_t>(k)] = 0;
       for (int32_t k = start; k < start + run.length; ++k) line[static_cast<size_t>(k)] = run.colour;
@@ -241,7 +244,8 @@ bool brute_force_lines(const SolverPuzzle& p, LineMemo& memo, std::vector<uint64
     const int32_t length = row ? p.width : p.height;
     auto cell_at = [&](int32_t k) { return static_cast<size_t>(row ? index * p.width + k : k * p.width + index); };
     std::string key;
-    for (int32_t k = 0; k < length; ++k) key.append(reinterpret_cast<const char*>(&known[cell_at(k)]), sizeof(uint64_t));
+    for (int32_t k = 0; k < length; ++k)
+      key.append(reinterpret_cast<const char*>(&known[cell_at(k)]), sizeof(uint64_t));
     auto [entry, fresh] = memo[static_cast<size_t>(line)].try_emplace(key);
     if (fresh) {
       std::vector<uint64_t> line_known;
@@ -346,7 +350,8 @@ TEST(KitExplain, DifficultyIsTheLeastProbeDepthThatSolves) {
     const SolverPuzzle p = random_puzzle(random, 7, 3, false);
     const uint64_t all = (uint64_t{1} << (p.colours + 1)) - 1;
     std::vector<uint64_t> known(static_cast<size_t>(p.width));
-    for (uint64_t& k : known) k = random() % 3 == 0 ? (random() & all) | uint64_t{1} << (random() % (p.colours + 1)) : all;
+    for (uint64_t& k : known)
+      k = random() % 3 == 0 ? (random() & all) | uint64_t{1} << (random() % (p.colours + 1)) : all;
     EXPECT_EQ(placements_of_line(known, p.rows[0]), brute_force_line(known, p.rows[0])) << describe_puzzle(p);
   }
   std::vector<std::pair<std::string, SolverPuzzle>> cases;

@@ -15,8 +15,7 @@ using kit_test::test_messages;
 //   r#.##
 //   .###.
 //   ..rr.
-constexpr const char* RED_CAP_CLUES =
-    "r3\nr1 1 2\n3\nr2\n:\nr2\nr1 2\nr1 1 r1\n2 r1\n1\n";
+constexpr const char* RED_CAP_CLUES = "r3\nr1 1 2\n3\nr2\n:\nr2\nr1 2\nr1 1 r1\n2 r1\n1\n";
 constexpr const char* BW_CAP_CLUES = "3\n2 2\n3\n2\n:\n2\n3\n1 2\n3\n1\n";
 
 struct ReaderCase {
@@ -29,8 +28,8 @@ struct ReaderCase {
 const ReaderCase reader_cases[] = {
     {"kerol", kit::Format::kerol,
      "# title: Red cap\ncolor: r=#ff0000\nr3\nr1 1 2\n3\nr2\n:\nr2\nr1 2\nr1 1 r1\n2 r1\n1\n/\n", RED_CAP_CLUES},
-    {"kerol_commas_and_crlf", kit::Format::kerol, "r3\r\nr1,1,2\r\n3\r\nr2\r\n:\r\nr2\r\nr1 2\r\nr1 1 r1\r\n2 r1\r\n1\r\n",
-     RED_CAP_CLUES},
+    {"kerol_commas_and_crlf", kit::Format::kerol,
+     "r3\r\nr1,1,2\r\n3\r\nr2\r\n:\r\nr2\r\nr1 2\r\nr1 1 r1\r\n2 r1\r\n1\r\n", RED_CAP_CLUES},
     {"xml", kit::Format::xml,
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
      "<!DOCTYPE pbn SYSTEM \"http://webpbn.com/pbn-0.1.dtd\">\n"
@@ -68,8 +67,7 @@ const ReaderCase reader_cases[] = {
      "Red cap\n#d\n   0:.  white     background\n   1:#  black\n   r:r  #FF0000   red\n: rows\n3r\n1r 1 2\n3\n2r\n"
      ": columns\n2r\n1r 2\n1r 1 1r\n2 1r\n1\n: end\n",
      RED_CAP_CLUES},
-    {"g_black_and_white_right_aligned", kit::Format::g,
-     "\n:\n  3\n2 2\n  3\n  2\n:\n2\n3\n1 2\n3\n1", BW_CAP_CLUES},
+    {"g_black_and_white_right_aligned", kit::Format::g, "\n:\n  3\n2 2\n  3\n  2\n:\n2\n3\n1 2\n3\n1", BW_CAP_CLUES},
     {"mk", kit::Format::mk, "4 5\r\n3\r\n2 2\r\n3\r\n2\r\n#\r\n2\r\n3\r\n1 2\r\n3 \r\n1\r\n\r\n", BW_CAP_CLUES},
 };
 
@@ -97,8 +95,8 @@ TEST(KitReaders, ReadTheTestPicture) {
 const ReaderCase quirk_cases[] = {
     {"g_comment_after_word_and_text_after_d", kit::Format::g,
      "#deklarace barev:\n   0:   white\n   m:%  blue   modra\n:radky:\n1m\n:\n1m\n", "m1\n:\nm1\n"},
-    {"g_every_number_suffixed", kit::Format::g,
-     "\n#d\nz:z  #9CF200\nk:k  #000000\n: rows\n  1z 1k\n: columns\n1z\n1k", "z1 k1\n:\nz1\nk1\n"},
+    {"g_every_number_suffixed", kit::Format::g, "\n#d\nz:z  #9CF200\nk:k  #000000\n: rows\n  1z 1k\n: columns\n1z\n1k",
+     "z1 k1\n:\nz1\nk1\n"},
     {"g_special_output_chars", kit::Format::g, "#d\n0:+ white\n1:. black\n:\n2   \n:\n1 \n1\n", "2\n:\n1\n1\n"},
     {"g_empty_column_inside", kit::Format::g, "#d\n1:# black\n:\n1 1\n:\n1\n\n1\n:\n", "1 1\n:\n1\n-\n1\n"},
     {"g_lone_zero", kit::Format::g, ":\n1\n:\n0\n1\n", "1\n:\n-\n1\n"},
@@ -187,13 +185,19 @@ TEST(KitReaders, ChoosesDetectedFormat) {
     const char* text;
     kit::Format format;
   } cases[] = {
-      {"a.xml", "", kit::Format::xml},        {"a.non", "", kit::Format::non},
-      {"a.g", "", kit::Format::g},            {"a.mk", "", kit::Format::mk},
-      {"a.txt", "1\n:\n1\n", kit::Format::kerol}, {"-", "\xEF\xBB\xBF<?xml version=\"1.0\"?>", kit::Format::xml},
-      {"-", "title \"x\"\nwidth 5\n", kit::Format::non}, {"-", "4 5\n3\n#\n1\n", kit::Format::mk},
-      {"-", "text\n#d\n1:# black\n:\n1\n:\n1\n", kit::Format::g}, {"-", "3\n:\n1 1 1\n", kit::Format::kerol},
+      {"a.xml", "", kit::Format::xml},
+      {"a.non", "", kit::Format::non},
+      {"a.g", "", kit::Format::g},
+      {"a.mk", "", kit::Format::mk},
+      {"a.txt", "1\n:\n1\n", kit::Format::kerol},
+      {"-", "\xEF\xBB\xBF<?xml version=\"1.0\"?>", kit::Format::xml},
+      {"-", "title \"x\"\nwidth 5\n", kit::Format::non},
+      {"-", "4 5\n3\n#\n1\n", kit::Format::mk},
+      {"-", "text\n#d\n1:# black\n:\n1\n:\n1\n", kit::Format::g},
+      {"-", "3\n:\n1 1 1\n", kit::Format::kerol},
       {"-", "A black-and-white puzzle\n: rows\n1\n: columns\n1\n", kit::Format::g},
-      {"-", "r3\n:\nr1\nr1\nr1\n", kit::Format::kerol}, {"-", "color: r=red\nr1\n:\nr1\n", kit::Format::kerol},
+      {"-", "r3\n:\nr1\nr1\nr1\n", kit::Format::kerol},
+      {"-", "color: r=red\nr1\n:\nr1\n", kit::Format::kerol},
       // The content wins over an extension that names another format.
       {"a.txt", "<x/>", kit::Format::xml},
       {"cap.txt", "Red cap\n#d\n 1:# black\n:\n3\n:\n1\n1\n1\n", kit::Format::g},
@@ -204,8 +208,10 @@ TEST(KitReaders, ChoosesDetectedFormat) {
       {"cap.non", "3\n:\n1\n1\n1\n", kit::Format::kerol},
       {"cap.xml", "title \"x\"\nwidth 5\n", kit::Format::non},
       // Damaged files of the extension's format still go to its reader.
-      {"bad.mk", "4\n", kit::Format::mk},                 {"bad.txt", "1\n", kit::Format::kerol},
-      {"bad.non", "width 0\n", kit::Format::non},         {"bad.g", "#d\nr\n:\n", kit::Format::g},
+      {"bad.mk", "4\n", kit::Format::mk},
+      {"bad.txt", "1\n", kit::Format::kerol},
+      {"bad.non", "width 0\n", kit::Format::non},
+      {"bad.g", "#d\nr\n:\n", kit::Format::g},
       {"bad.xml", "<puzzleset>\n<puzzle>\n", kit::Format::xml},
       // No format at all: nothing is guessed.
       {"hello.txt", "# Hello\n[clues]\nrows = 1 1, 2\ncolumns = 1, 2, 1\n", kit::Format::unknown},
@@ -289,7 +295,8 @@ namespace {
 // through every reader: each either reads a puzzle that passes the model's
 // checks or reports a fault; none crashes or hangs.
 TEST(KitReaders, DamagedInputs) {
-  const kit::Format formats[] = {kit::Format::kerol, kit::Format::xml, kit::Format::non, kit::Format::g, kit::Format::mk};
+  const kit::Format formats[] = {kit::Format::kerol, kit::Format::xml, kit::Format::non, kit::Format::g,
+                                 kit::Format::mk};
   const char replacements[] = {'\0', '\n', ':', '#', '0', '9', 'r', '<', ' ', ','};
   for (const ReaderCase& c : reader_cases) {
     SCOPED_TRACE(c.name);

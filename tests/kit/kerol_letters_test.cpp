@@ -14,10 +14,7 @@ namespace {
 // kerol files that the writer gives back byte for byte.
 TEST(KitKerolLetters, KerolFilesComeBackAsTheyWere) {
   const char* const files[] = {
-      "color: A=navy\nA1\n:\nA1\n/\n",
-      "A1\n:\nA1\n/\n",
-      "color: A=navy\nA1 1\n:\nA1\n1\n/\n",
-      "r1\n:\nr1\n/\n",
+      "color: A=navy\nA1\n:\nA1\n/\n",        "A1\n:\nA1\n/\n", "color: A=navy\nA1 1\n:\nA1\n1\n/\n", "r1\n:\nr1\n/\n",
       "color: q=#123456\nq2\n:\nq1\nq1\n/\n",
   };
   for (const char* file : files) {
@@ -41,7 +38,8 @@ TEST(KitKerolLetters, OnlyColourOfAnotherFormatKeepsItsLetter) {
     const char* kerol;
   };
   const Case cases[] = {
-      {kit::Format::non, "width 1\nheight 1\ncolor n #000080\nrows\n1n\ncolumns\n1n\n", "color: n=#000080\nn1\n:\nn1\n/\n"},
+      {kit::Format::non, "width 1\nheight 1\ncolor n #000080\nrows\n1n\ncolumns\n1n\n",
+       "color: n=#000080\nn1\n:\nn1\n/\n"},
       {kit::Format::g, "#d\n 1:# red\n:\n2\n:\n1\n1\n", "r2\n:\nr1\nr1\n/\n"},
       {kit::Format::non, "width 1\nheight 1\nrows\n1\ncolumns\n1\n", "1\n:\n1\n/\n"},
   };

@@ -230,8 +230,8 @@ std::string jpeg_bytes(const Image& image) {
 }
 
 std::string ppm_bytes(const Image& image) {
-  std::string bytes = "P6\n# drawn by the test\n" + std::to_string(image.width) + " " + std::to_string(image.height) +
-                      "\n255\n";
+  std::string bytes =
+      "P6\n# drawn by the test\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
   for (Pixel p : image.pixels) {
     bytes += static_cast<char>(p >> 16);
     bytes += static_cast<char>(p >> 8);
@@ -256,7 +256,8 @@ TEST(KitMake, TheVerbReadsEveryPictureFormat) {
   };
   std::string text_grid;
   for (int y = 0; y < two_colour->height; ++y) {
-    for (int x = 0; x < two_colour->width; ++x) text_grid += two_colour->solution[y * two_colour->width + x] ? '#' : ' ';
+    for (int x = 0; x < two_colour->width; ++x)
+      text_grid += two_colour->solution[y * two_colour->width + x] ? '#' : ' ';
     text_grid += "\n";
   }
   const std::vector<Case> cases = {

@@ -103,7 +103,8 @@ namespace {
 TEST(KitNonText, GDeclarationWithAWideShownCharacter) {
   kit::Messages messages = kit_test::test_messages();
   kit::Puzzle puzzle;
-  const std::string text = "#d\n 0:\xC2\xB7 white\n 1:\xE2\x96\x88 black\n r:\xF0\x9F\x9F\xA5 red my red\n:\n1 1r\n:\n1\n1r\n";
+  const std::string text =
+      "#d\n 0:\xC2\xB7 white\n 1:\xE2\x96\x88 black\n r:\xF0\x9F\x9F\xA5 red my red\n:\n1 1r\n:\n1\n1r\n";
   ASSERT_EQ(kit::read_g(text, puzzle, messages), 0) << messages.text;
   EXPECT_EQ(messages.text, "");
   ASSERT_EQ(puzzle.palette.size(), 3u);

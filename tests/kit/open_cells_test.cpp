@@ -26,7 +26,8 @@ TEST(KitOpenCells, EqualTheCellsInWhichSomeTwoSolutionsDiffer) {
     ASSERT_FALSE(solutions.empty());
     std::vector<uint8_t> expected(picture.size(), 0);
     for (const auto& other : solutions) {
-      for (size_t i = 0; i < picture.size(); ++i) if (other[i] != solutions[0][i]) expected[i] = 1;
+      for (size_t i = 0; i < picture.size(); ++i)
+        if (other[i] != solutions[0][i]) expected[i] = 1;
     }
     SCOPED_TRACE(describe_puzzle(puzzle));
     // Asked about any of the solutions, the answer is the same.
@@ -40,7 +41,8 @@ TEST(KitOpenCells, EqualTheCellsInWhichSomeTwoSolutionsDiffer) {
       int64_t left = 0;
       for (const auto& other : solutions) {
         bool agrees = true;
-        for (int32_t cell : open.hints) agrees = agrees && other[static_cast<size_t>(cell)] == solution[static_cast<size_t>(cell)];
+        for (int32_t cell : open.hints)
+          agrees = agrees && other[static_cast<size_t>(cell)] == solution[static_cast<size_t>(cell)];
         left += agrees ? 1 : 0;
       }
       EXPECT_EQ(left, 1);

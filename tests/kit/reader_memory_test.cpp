@@ -32,9 +32,11 @@ TEST(KitReaderMemory, LargeInputsReadWithinAFewTimesTheirSize) {
   const size_t counts = 3 << 17;
   std::string xml_line;
   for (size_t i = 0; i < counts; ++i) xml_line += "<count>1</count>";
-  const std::string xml = "<?xml version=\"1.0\"?>\n<puzzleset>\n<puzzle>\n"
-                          "<clues type=\"columns\"><line><count>1</count></line></clues>\n"
-                          "<clues type=\"rows\">\n<line>" + xml_line + "</line>\n</clues>\n</puzzle>\n</puzzleset>\n";
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n<puzzleset>\n<puzzle>\n"
+      "<clues type=\"columns\"><line><count>1</count></line></clues>\n"
+      "<clues type=\"rows\">\n<line>" +
+      xml_line + "</line>\n</clues>\n</puzzle>\n</puzzleset>\n";
   // 16 MB: a copy of the line beyond the one read would not fit.
   const std::string twice = blank_ones + " " + blank_ones;
   const std::string need_twice = "row 1: its clues need " + std::to_string(4 * count + 3) + " cells, ";
@@ -52,9 +54,8 @@ TEST(KitReaderMemory, LargeInputsReadWithinAFewTimesTheirSize) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/" + c.name;
     kit_test::write_text(path, c.text);
-    const kit_test::RunResult run =
-        kit_test::run_kerolkit({"convert", "--to", "xml", "-o", dir + "/out.xml", path}, "", kit_test::Output::captured,
-                               size_t{64} << 20);
+    const kit_test::RunResult run = kit_test::run_kerolkit({"convert", "--to", "xml", "-o", dir + "/out.xml", path}, "",
+                                                           kit_test::Output::captured, size_t{64} << 20);
     std::filesystem::remove(path);
     EXPECT_EQ(run.status, c.message.empty() ? 0 : 2) << run.err;
     EXPECT_EQ(run.err, c.message.empty() ? "" : "kerolkit: " + path + c.message);

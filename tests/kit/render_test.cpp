@@ -101,7 +101,9 @@ TEST(KitRender, GlyphsNeverShared) {
       {"shared_symbol", {{"red", "a", 0xff0000}, {"azure", "a", 0xf0ffff}}, {"a", "A"}},
       {"digits_and_marks", {{"", "1", 0x123456}, {"", ".", 0x654321}, {"", "?", 0x111111}}, {"a", "b", "c"}},
       {"two_blacks", {{"", "", 0}, {"black", "", kit::NO_RGB}}, {"#", "b"}},
-      {"names_first_letter", {{"yellow", "", kit::NO_RGB}, {"Yak", "", 0x010203}, {"yam", "", 0x030201}}, {"y", "Y", "a"}},
+      {"names_first_letter",
+       {{"yellow", "", kit::NO_RGB}, {"Yak", "", 0x010203}, {"yam", "", 0x030201}},
+       {"y", "Y", "a"}},
   };
   for (const GlyphCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +158,8 @@ TEST(KitRender, FallbackColours) {
   // name's colour stays far from all of them, from white and from the grey
   // of open cells: farther than red is from orange.
   kit::Puzzle named = read_kerol_text(
-      "color: b=\x90\xC2,r=\x90\xD4,g=\x97\xCE,y=\x89\xA9,u=bluish,v=reddish\nb1 r1 g1 y1 u1 v1 1\n:\nb1\nr1\ng1\ny1\nu1\nv1\n1\n/\n");
+      "color: b=\x90\xC2,r=\x90\xD4,g=\x97\xCE,y=\x89\xA9,u=bluish,v=reddish\nb1 r1 g1 y1 u1 v1 "
+      "1\n:\nb1\nr1\ng1\ny1\nu1\nv1\n1\n/\n");
   const std::vector<int32_t> rgb = kit::display_palette(named);
   ASSERT_EQ(rgb.size(), 8u);
   const int64_t far = kit::colour_distance(0xff0000, 0xffa500);
@@ -189,8 +192,8 @@ TEST(KitRender, PngPixels) {
       EXPECT_EQ(image.pixel(2 + 10 * x + 3, 2 + 10 * y + 3), expected);
     }
   }
-  EXPECT_EQ(image.pixel(0, 20), 0xffffff);  // outside the outer rule
-  EXPECT_EQ(image.pixel(1, 20), 0x000000);  // the outer rule
+  EXPECT_EQ(image.pixel(0, 20), 0xffffff);   // outside the outer rule
+  EXPECT_EQ(image.pixel(1, 20), 0x000000);   // the outer rule
   EXPECT_EQ(image.pixel(11, 25), 0xa0a0a0);  // a thin rule between columns 0 and 1
 }
 
@@ -206,7 +209,7 @@ TEST(KitRender, FewerRulesOnSmallCells) {
   const struct {
     int x;
     int rgb;
-  } across[] = {{0, 0xffffff}, {1, 0x000000}, {2, 0xff0000}, {6, 0xff0000}, {7, 0xff0000}, {25, 0xff0000},
+  } across[] = {{0, 0xffffff},  {1, 0x000000},  {2, 0xff0000},  {6, 0xff0000},  {7, 0xff0000}, {25, 0xff0000},
                 {26, 0x000000}, {27, 0xff0000}, {31, 0xff0000}, {32, 0x000000}, {33, 0xffffff}};
   for (const auto& p : across) {
     EXPECT_EQ(image.pixel(p.x, 4), p.rgb) << "x " << p.x;
@@ -234,7 +237,10 @@ TEST(KitRender, FewerRulesOnSmallCells) {
 TEST(KitRender, SvgShapes) {
   const kit::Puzzle puzzle = read_kerol_text(TWO_WAYS);
   const std::string svg = kit::render_svg(puzzle, {-1, 0, 1, -1}, 8);
-  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"", 0), 0u);
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "width=\"20\" height=\"20\"",
+                      0),
+            0u);
   EXPECT_NE(svg.find("<rect x=\"2\" y=\"2\" width=\"8\" height=\"8\" fill=\"#c8c8c8\"/>"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\"2\" y=\"10\" width=\"8\" height=\"8\" fill=\"#000000\"/>"), std::string::npos);
   EXPECT_NE(svg.find(">?</text>"), std::string::npos);
@@ -283,28 +289,61 @@ struct ShowCase {
 TEST(KitShow, Outcomes) {
   const ShowCase cases[] = {
       {"solved", RED_CAP, {}, 0, "rrrrrr. . \nrr##. ####\n. ######. \n. . rrrr. \n", ""},
-      {"open_cells", TWO_WAYS, {"-l", "0"}, 1, "? ? \n? ? \n",
+      {"open_cells",
+       TWO_WAYS,
+       {"-l", "0"},
+       1,
+       "? ? \n? ? \n",
        "kerolkit: -: note: 4 of 4 cells stay open after trial level 0; they are drawn as '?'\n"},
       {"level_zero", "2\n1 1\n:\n2\n1\n1\n/\n", {"-l", "0"}, 0, "####. \n##. ##\n", ""},
-      {"contradiction", "2\n:\n1\n1\n1\n/\n", {}, 2, "", "kerolkit: -: colour 'black' covers 2 cells in the rows but 3 in the columns\n"},
-      {"unknown_names", "color: x=bluish\nx1 z1\n:\nx1\nz1\n/\n", {}, 0, "xxzz\n",
+      {"contradiction",
+       "2\n:\n1\n1\n1\n/\n",
+       {},
+       2,
+       "",
+       "kerolkit: -: colour 'black' covers 2 cells in the rows but 3 in the columns\n"},
+      {"unknown_names",
+       "color: x=bluish\nx1 z1\n:\nx1\nz1\n/\n",
+       {},
+       0,
+       "xxzz\n",
        "kerolkit: -: warning: colour 'x' has the unknown name 'bluish'; it is drawn as #00ff00\n"
        "kerolkit: -: warning: colour 'z' has no name; it is drawn as #0000ff\n"},
       {"japanese_name", "color: b=\x90\xC2\nb1\n:\nb1\n/\n", {}, 0, "bb\n", ""},
-      {"unknown_japanese_name", "color: b=\x90\xC2\x82\xDD\nb1\n:\nb1\n/\n", {}, 0, "bb\n",
+      {"unknown_japanese_name",
+       "color: b=\x90\xC2\x82\xDD\nb1\n:\nb1\n/\n",
+       {},
+       0,
+       "bb\n",
        "kerolkit: -: warning: colour 'b' has the unknown name '\xE9\x9D\x92\xE3\x81\xBF'; it is drawn as #00ff00\n"},
       {"empty_line", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non"}, 0, ". . \n####\n", ""},
-      {"empty_line_kerol", "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n", {"--from", "non", "--kerol-level", "9"}, 2,
-       "", "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
-      {"two_solutions", "1\n1\n:\n1\n1\n/\n", {}, 1, "? ? \n? ? \n",
+      {"empty_line_kerol",
+       "width 2\nheight 2\nrows\n0\n2\ncolumns\n1\n1\n",
+       {"--from", "non", "--kerol-level", "9"},
+       2,
+       "",
+       "kerolkit: -: kerol's solver cannot take this puzzle: row 1 is empty\n"},
+      {"two_solutions",
+       "1\n1\n:\n1\n1\n/\n",
+       {},
+       1,
+       "? ? \n? ? \n",
        "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 4 cells that differ "
        "between its solutions drawn as '?'\n"},
       // Six solutions, one black cell per row and column: any two differ in
       // at most six cells, but each of the nine cells differs between some two.
-      {"every_open_cell", "1\n1\n1\n:\n1\n1\n1\n/\n", {}, 1, "? ? ? \n? ? ? \n? ? ? \n",
+      {"every_open_cell",
+       "1\n1\n1\n:\n1\n1\n1\n/\n",
+       {},
+       1,
+       "? ? ? \n? ? ? \n? ? ? \n",
        "kerolkit: -: note: the puzzle has more than one solution; this is the first, with the 9 cells that differ "
        "between its solutions drawn as '?'\n"},
-      {"no_solution", "1\n1 1\n2\n:\n1 1\n1 1\n1\n/\n", {}, 1, "",
+      {"no_solution",
+       "1\n1 1\n2\n:\n1 1\n1 1\n1\n/\n",
+       {},
+       1,
+       "",
        "kerolkit: -: the clues contradict each other: the puzzle has no solution\n"},
   };
   for (const ShowCase& c : cases) {
@@ -332,8 +371,8 @@ TEST(KitShow, PageText) {
   EXPECT_EQ(cross.out.find("class=\"open\""), std::string::npos);  // no '?' cell, no word about them
 
   const std::string title(250, 'x');
-  const kit_test::RunResult open =
-      kit_test::run_kerolkit({"show", "--html", "--kerol-level", "0", "-"}, "# title: " + title + "\n1\n1\n:\n1\n1\n/\n");
+  const kit_test::RunResult open = kit_test::run_kerolkit({"show", "--html", "--kerol-level", "0", "-"},
+                                                          "# title: " + title + "\n1\n1\n:\n1\n1\n/\n");
   EXPECT_EQ(open.status, 1);
   EXPECT_NE(open.out.find("<h1>" + title + "</h1>"), std::string::npos);
   EXPECT_NE(open.out.find("<p class=\"open\"><span class=\"o\">?</span> marks the cells kerol's solver leaves open at "
@@ -416,7 +455,8 @@ TEST(KitShow, OptionsThatDoNotApply) {
       {{"--html", "--cell", "4"}, "kerolkit: show: --cell applies only to --svg and --png, not to --html\n"},
       {{"--color=always", "--svg"}, "kerolkit: show: --color applies only to --ansi, not to --svg\n"},
       {{"--color=sometimes"}, "kerolkit: show: --color takes auto, always or never, not 'sometimes'\n"},
-      {{"--blank", "--kerol-level", "2"}, "kerolkit: show: --kerol-level does not apply to --blank, which solves nothing\n"},
+      {{"--blank", "--kerol-level", "2"},
+       "kerolkit: show: --kerol-level does not apply to --blank, which solves nothing\n"},
       {{"--blank", "--svg", "-l", "2"}, "kerolkit: show: --level does not apply to --blank, which solves nothing\n"},
       {{"--timeout", "5", "--blank"}, "kerolkit: show: --timeout does not apply to --blank, which solves nothing\n"},
   };
@@ -493,9 +533,15 @@ std::string find_chromium() {
 // services; `mode` is "--screenshot=FILE" or "--dump-dom".
 kit_test::RunResult run_chromium(const std::string& chromium, const std::string& scratch, const std::string& page,
                                  const std::vector<std::string>& mode) {
-  std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                   "--user-data-dir=" + scratch + "/profile", "--force-device-scale-factor=1",
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + scratch + "/profile",
+                                   "--force-device-scale-factor=1",
                                    "--disable-dev-shm-usage",
                                    "--hide-scrollbars"};
   // Chromium's sandbox refuses to start as root.
@@ -507,13 +553,13 @@ kit_test::RunResult run_chromium(const std::string& chromium, const std::string&
 
 struct BrowserCase {
   const char* name;
-  std::string puzzle;  // kerol clues, Shift_JIS
-  const char* title;   // its title in UTF-8
-  int status;          // show's exit status
-  int clue_columns;    // most clues in a row: the clue columns left of the grid
-  int clue_rows;       // most clues in a column: the clue rows above it
-  int cell;            // the side of a cell in a window of 400 x 400
-  int top;             // where the table starts: 10 padding, the header, 10 margin
+  std::string puzzle;                                      // kerol clues, Shift_JIS
+  const char* title;                                       // its title in UTF-8
+  int status;                                              // show's exit status
+  int clue_columns;                                        // most clues in a row: the clue columns left of the grid
+  int clue_rows;                                           // most clues in a column: the clue rows above it
+  int cell;                                                // the side of a cell in a window of 400 x 400
+  int top;                                                 // where the table starts: 10 padding, the header, 10 margin
   std::vector<std::pair<std::pair<int, int>, int>> cells;  // (x, y) -> expected RGB at the cell's centre
   // (table column, table row) of clue cells -> expected RGB near their
   // top-left corner, clear of the number.
@@ -563,22 +609,57 @@ TEST(KitBrowser, PagesLookRight) {
   const std::string long_title(80, 'W');
   const BrowserCase cases[] = {
       // 矢印 (arrow), and 旗 (flag) with 表, whose second byte is a backslash.
-      {"black_and_white", "# title: Arrow \x96\xEE\x88\xF3\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n",
-       "Arrow \xE7\x9F\xA2\xE5\x8D\xB0", 0, 1, 1, 32, 80,
-       {{{2, 0}, 0x000000}, {{0, 0}, 0xffffff}, {{0, 2}, 0x000000}, {{4, 2}, 0x000000}, {{2, 4}, 0x000000},
-        {{1, 4}, 0xffffff}, {{4, 0}, 0xffffff}},
-       {}, {}, {}},
-      {"colours", "# title: Flag \x8A\xF8\x95\x5C\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 y1\n"
-                  "r1 y2\nb2 y1\nb3\n/\n",
-       "Flag \xE6\x97\x97\xE8\xA1\xA8", 0, 4, 3, 32, 80,
-       {{{0, 0}, 0xc00000}, {{3, 0}, 0x000080}, {{0, 1}, 0xffd700}, {{1, 1}, 0x000000}, {{2, 1}, 0xffd700},
-        {{0, 2}, 0x000080}, {{2, 2}, 0xffd700}, {{4, 2}, 0x000080}},
+      {"black_and_white",
+       "# title: Arrow \x96\xEE\x88\xF3\n1\n3\n5\n1\n1\n:\n1\n2\n5\n2\n1\n/\n",
+       "Arrow \xE7\x9F\xA2\xE5\x8D\xB0",
+       0,
+       1,
+       1,
+       32,
+       80,
+       {{{2, 0}, 0x000000},
+        {{0, 0}, 0xffffff},
+        {{0, 2}, 0x000000},
+        {{4, 2}, 0x000000},
+        {{2, 4}, 0x000000},
+        {{1, 4}, 0xffffff},
+        {{4, 0}, 0xffffff}},
+       {},
+       {},
+       {}},
+      {"colours",
+       "# title: Flag \x8A\xF8\x95\x5C\ncolor: r=#c00000,b=navy,y=gold\nr3 b2\ny1 1 y1 b2\nb1 y3 b1\n:\nr1 y1 b1\nr1 1 "
+       "y1\n"
+       "r1 y2\nb2 y1\nb3\n/\n",
+       "Flag \xE6\x97\x97\xE8\xA1\xA8",
+       0,
+       4,
+       3,
+       32,
+       80,
+       {{{0, 0}, 0xc00000},
+        {{3, 0}, 0x000080},
+        {{0, 1}, 0xffd700},
+        {{1, 1}, 0x000000},
+        {{2, 1}, 0xffd700},
+        {{0, 2}, 0x000080},
+        {{2, 2}, 0xffd700},
+        {{4, 2}, 0x000080}},
        // Row 0's clues "r3 b2" in the last two clue columns; column 4's "b3"
        // in the last clue row; row 1's black "1" on white.
-       {{{2, 3}, 0xc00000}, {{3, 3}, 0x000080}, {{8, 2}, 0x000080}, {{1, 4}, 0xffffff}, {{2, 4}, 0xffd700}}, {}, {}},
+       {{{2, 3}, 0xc00000}, {{3, 3}, 0x000080}, {{8, 2}, 0x000080}, {{1, 4}, 0xffffff}, {{2, 4}, 0xffd700}},
+       {},
+       {}},
       // The puzzle's description stays, and the page says what the '?'
       // cells are: a line each, so the table starts 40 pixels lower.
-      {"notes_and_open_cells", "# title: Two ways\n# either diagonal\n1\n1\n:\n1\n1\n/\n", "Two ways", 1, 1, 1, 32, 120,
+      {"notes_and_open_cells",
+       "# title: Two ways\n# either diagonal\n1\n1\n:\n1\n1\n/\n",
+       "Two ways",
+       1,
+       1,
+       1,
+       32,
+       120,
        {},
        {},
        {"<p class=\"about\">either diagonal</p>",
@@ -587,12 +668,27 @@ TEST(KitBrowser, PagesLookRight) {
        {{{{0, 0}, {4, 4}}, kit::OPEN_RGB}, {{{1, 1}, {4, 4}}, kit::OPEN_RGB}}},
       // 61 x 61 table cells fit at 5 pixels (380 / 61 across, 310 / 61 down);
       // below 8 pixels only the strong rules remain, one pixel wide.
-      {"scaled_to_the_window", triangle(), "Triangle", 0, 1, 1, 5, 80,
-       {{{0, 0}, 0x000000}, {{59, 0}, 0x000000}, {{0, 59}, 0x000000}, {{30, 29}, 0x000000}, {{30, 30}, 0xffffff},
+      {"scaled_to_the_window",
+       triangle(),
+       "Triangle",
+       0,
+       1,
+       1,
+       5,
+       80,
+       {{{0, 0}, 0x000000},
+        {{59, 0}, 0x000000},
+        {{0, 59}, 0x000000},
+        {{30, 29}, 0x000000},
+        {{30, 30}, 0xffffff},
         {{59, 59}, 0xffffff}},
-       {}, {},
-       {{{{59, 59}, {0, 2}}, 0xffffff}, {{{59, 59}, {1, 2}}, 0xffffff}, {{{56, 59}, {0, 2}}, 0xffffff},
-        {{{55, 59}, {0, 2}}, 0x000000}, {{{55, 59}, {1, 2}}, 0xffffff}}},
+       {},
+       {},
+       {{{{59, 59}, {0, 2}}, 0xffffff},
+        {{{59, 59}, {1, 2}}, 0xffffff},
+        {{{56, 59}, {0, 2}}, 0xffffff},
+        {{{55, 59}, {0, 2}}, 0x000000},
+        {{{55, 59}, {1, 2}}, 0xffffff}}},
       // A long title wraps between letters, so no letter is cut at the edge.
       {"long_title", "# title: " + long_title + "\n1\n:\n1\n/\n", long_title.c_str(), 0, 1, 1, 32, -1, {}, {}, {}, {}},
   };
@@ -612,7 +708,8 @@ TEST(KitBrowser, PagesLookRight) {
     EXPECT_NE(dom.out.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << dom.out;
 
     const std::string shot = scratch + "/shot.png";
-    const kit_test::RunResult drawn = run_chromium(chromium, scratch, page, {"--window-size=400,400", "--screenshot=" + shot});
+    const kit_test::RunResult drawn =
+        run_chromium(chromium, scratch, page, {"--window-size=400,400", "--screenshot=" + shot});
     ASSERT_TRUE(kit_test::file_exists(shot)) << drawn.err;
     Image image;
     ASSERT_TRUE(kit_test::decode_png(kit_test::read_text(shot), image));
@@ -712,8 +809,9 @@ TEST(KitBrowser, BlankSheetsPrintOnOnePage) {
       EXPECT_NE(bytes.find("/Count 1\n"), std::string::npos) << "more than one page";
       EXPECT_EQ(bytes.find("/Count 2"), std::string::npos);
       // The paper asked for is the paper printed on.
-      EXPECT_NE(bytes.find(std::string(size) == "A4" ? "/MediaBox [0 0 594.95996 841.91998]" : "/MediaBox [0 0 612 792]"),
-                std::string::npos);
+      EXPECT_NE(
+          bytes.find(std::string(size) == "A4" ? "/MediaBox [0 0 594.95996 841.91998]" : "/MediaBox [0 0 612 792]"),
+          std::string::npos);
       std::filesystem::remove(pdf);
     }
   }
@@ -734,7 +832,8 @@ TEST(KitBrowser, PrintsOnOnePage) {
   const kit_test::RunResult shown = kit_test::run_kerolkit({"show", "--html", "-o", page, "-"}, tall + "/\n");
   ASSERT_EQ(shown.status, 0) << shown.err;
   const std::string pdf = scratch + "/page.pdf";
-  const kit_test::RunResult printed = run_chromium(chromium, scratch, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+  const kit_test::RunResult printed =
+      run_chromium(chromium, scratch, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
   ASSERT_TRUE(kit_test::file_exists(pdf)) << printed.err;
   EXPECT_EQ(pdf_pages(kit_test::read_text(pdf)), 1);
   std::filesystem::remove_all(scratch);

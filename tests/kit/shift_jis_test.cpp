@@ -31,8 +31,9 @@ struct NameCase {
 const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
 std::vector<NameCase> name_cases() {
-  const std::string not_sjis = "kerolkit: in:1: warning: the byte 0x85 begins no Shift_JIS character; kerolkit shows "
-                               "it and any others as U+FFFD\n";
+  const std::string not_sjis =
+      "kerolkit: in:1: warning: the byte 0x85 begins no Shift_JIS character; kerolkit shows "
+      "it and any others as U+FFFD\n";
   return {
       {"ascii", "sky", "sky", "sky", "", ""},
       {"blue_kanji", "\x90\xC2", "\xE9\x9D\x92", "\x90\xC2", "", ""},  // 青
@@ -110,17 +111,26 @@ TEST(KitShiftJis, NamesIntoKerolFormat) {
   } cases[] = {
       {"kanji", {"\xE9\x9D\x92\xE7\xB7\x91", "x", kit::NO_RGB}, "color: x=\x90\xC2\x97\xCE\n", ""},  // 青緑
       {"thirty_bytes", {fifteen, "x", kit::NO_RGB}, "color: x=" + fifteen_sjis + "\n", ""},
-      {"thirty_two_bytes", {sixteen, "x", kit::NO_RGB}, "",
-       refused + sixteen + "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no "
-                           "blank, comma or control character)\n"},
+      {"thirty_two_bytes",
+       {sixteen, "x", kit::NO_RGB},
+       "",
+       refused + sixteen +
+           "' has no RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no "
+           "blank, comma or control character)\n"},
       // A newline would make the rest of the name a clue line.
-      {"newline", {"a\nb", "x", kit::NO_RGB}, "",
+      {"newline",
+       {"a\nb", "x", kit::NO_RGB},
+       "",
        refused + "a?b' has no RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank, "
                  "comma or control character)\n"},
-      {"latin_letter", {"caf\xC3\xA9", "x", kit::NO_RGB}, "",
+      {"latin_letter",
+       {"caf\xC3\xA9", "x", kit::NO_RGB},
+       "",
        refused + "caf\xC3\xA9' has no RGB value and Shift_JIS has no code for '\xC3\xA9'\n"},
       // A byte of another encoding (a Latin-1 name) is no character at all.
-      {"not_utf8", {"caf\xE9", "x", kit::NO_RGB}, "",
+      {"not_utf8",
+       {"caf\xE9", "x", kit::NO_RGB},
+       "",
        refused + "caf?' has no RGB value and Shift_JIS has no code for '?'\n"},
       // With an RGB value the name is not needed.
       {"latin_letter_with_rgb", {"caf\xC3\xA9", "x", 0x123456}, "color: x=#123456\n", ""},

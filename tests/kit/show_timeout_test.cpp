@@ -42,7 +42,8 @@ TEST(KitShow, TimeoutMustBeSeconds) {
     const kit_test::RunResult run = run_kerolkit({"show", "--timeout", value, "x.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, std::string("kerolkit: show: --timeout takes a number of seconds above 0 and at most "
-                                   "1000000000, not '") + value + "'\n");
+                                   "1000000000, not '") +
+                           value + "'\n");
   }
 }
 

@@ -18,9 +18,7 @@
 
 namespace kit {
 
-inline bool operator==(const SolverRun& a, const SolverRun& b) {
-  return a.colour == b.colour && a.length == b.length;
-}
+inline bool operator==(const SolverRun& a, const SolverRun& b) { return a.colour == b.colour && a.length == b.length; }
 
 }  // namespace kit
 

@@ -48,9 +48,9 @@ uint64_t cell_mask(char c) {
     case '.': return 1;
     case '#': return 2;
     case 'a': return 4;
-    case '+': return 2 | 4;   // some colour, not the background
-    case '1': return 1 | 2;   // background or colour 1
-    case 'b': return 1 | 4;   // background or colour 2
+    case '+': return 2 | 4;  // some colour, not the background
+    case '1': return 1 | 2;  // background or colour 1
+    case 'b': return 1 | 4;  // background or colour 2
     default: return 1 | 2 | 4;
   }
 }
@@ -75,7 +75,8 @@ TEST(KitLineSolver, HandMadeLines) {
       colours.push_back(run.colour);
       lengths.push_back(run.length);
     }
-    const std::vector<LineClue> clues = line_clues(colours.data(), lengths.data(), static_cast<int32_t>(colours.size()));
+    const std::vector<LineClue> clues =
+        line_clues(colours.data(), lengths.data(), static_cast<int32_t>(colours.size()));
     const std::string cells = c.cells;
     std::vector<uint64_t> in(cells.size()), out(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) in[i] = cell_mask(cells[i]);
@@ -111,15 +112,15 @@ TEST(KitLineSolver, AgreesWithEnumerationOfShortLines) {
       run_colours.push_back(run.colour);
       run_lengths.push_back(run.length);
     }
-    const std::vector<LineClue> clues = line_clues(run_colours.data(), run_lengths.data(),
-                                                   static_cast<int32_t>(runs.size()));
+    const std::vector<LineClue> clues =
+        line_clues(run_colours.data(), run_lengths.data(), static_cast<int32_t>(runs.size()));
     const uint64_t all = (uint64_t{1} << (colours + 1)) - 1;
     std::vector<uint64_t> cells(length);
     for (int32_t i = 0; i < length; ++i) {
       uint64_t& cell = cells[i];
       switch (random() % 4) {
-        case 0: cell = random() & all; break;                     // any subset
-        case 1: cell = uint64_t{1} << picture[i]; break;          // settled as in the picture
+        case 0: cell = random() & all; break;             // any subset
+        case 1: cell = uint64_t{1} << picture[i]; break;  // settled as in the picture
         default: cell = all; break;
       }
       if (cell == 0) cell = all;
@@ -134,7 +135,8 @@ TEST(KitLineSolver, AgreesWithEnumerationOfShortLines) {
       for (int32_t i = 0; i < length; ++i) expected[i] |= uint64_t{1} << colouring[i];
     }
     std::vector<uint64_t> out(length);
-    const bool ok = solve_line(scratch, clues.data(), static_cast<int32_t>(clues.size()), cells.data(), length, out.data());
+    const bool ok =
+        solve_line(scratch, clues.data(), static_cast<int32_t>(clues.size()), cells.data(), length, out.data());
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(ok, any);
     if (ok) {
@@ -163,8 +165,8 @@ TEST(KitSolver, CountsMatchEnumerationUpToFiveByFive) {
     const int64_t exact = count_by_enumeration(puzzle);
 
     for (SearchMethod method : {SearchMethod::sat, SearchMethod::probing, SearchMethod::plain}) {
-      SCOPED_TRACE("round " + std::to_string(round) + " method " + std::to_string(static_cast<int>(method)) +
-                   ": " + describe_puzzle(puzzle));
+      SCOPED_TRACE("round " + std::to_string(round) + " method " + std::to_string(static_cast<int>(method)) + ": " +
+                   describe_puzzle(puzzle));
       SolveLimits limits;
       limits.max_solutions = 1000;
       limits.keep_solutions = 1000;
@@ -176,10 +178,19 @@ TEST(KitSolver, CountsMatchEnumerationUpToFiveByFive) {
       for (const std::vector<uint8_t>& grid : result.grids) EXPECT_EQ(clue_mismatch(puzzle, grid), "");
       for (size_t a = 1; a < result.grids.size(); ++a) EXPECT_NE(result.grids[a], result.grids[a - 1]);
       switch (result.verdict) {
-        case Verdict::line: EXPECT_EQ(exact, 1); ++seen_line; break;
+        case Verdict::line:
+          EXPECT_EQ(exact, 1);
+          ++seen_line;
+          break;
         case Verdict::unique: EXPECT_EQ(exact, 1); break;
-        case Verdict::multiple: EXPECT_GE(exact, 2); ++seen_multiple; break;
-        case Verdict::none: EXPECT_EQ(exact, 0); ++seen_none; break;
+        case Verdict::multiple:
+          EXPECT_GE(exact, 2);
+          ++seen_multiple;
+          break;
+        case Verdict::none:
+          EXPECT_EQ(exact, 0);
+          ++seen_none;
+          break;
         case Verdict::timeout: ADD_FAILURE() << "no time limit was set"; break;
       }
     }
@@ -195,12 +206,7 @@ TEST(KitSolver, CountsMatchEnumerationUpToFiveByFive) {
 // each sit left or right until a guess is followed through.
 TEST(KitSolver, UniqueSolutionNeedingSearch) {
   const std::vector<int32_t> picture = {
-      0, 0, 0, 0,
-      0, 0, 0, 0,
-      1, 1, 1, 0,
-      0, 1, 1, 1,
-      0, 1, 1, 1,
-      1, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0,
   };
   const SolverPuzzle puzzle = puzzle_of_picture(picture, 4, 6, 1);
   ASSERT_EQ(count_by_enumeration(puzzle), 1);

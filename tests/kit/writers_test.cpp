@@ -40,7 +40,8 @@ kit::Puzzle picture(const std::vector<std::string>& rows, const std::vector<kit:
 TEST(KitWriters, KerolLettersAndColours) {
   // "blue" is not the CSS blue, so it is written as RGB; "navy" is, so it
   // keeps its name; red is kerol's default for r and needs no entry.
-  kit::Puzzle puzzle = picture({"rx.", "#~~"}, {{"red", "r", 0xff0000}, {"blue", "x", 0x316ab2}, {"navy", "~", 0x000080}});
+  kit::Puzzle puzzle =
+      picture({"rx.", "#~~"}, {{"red", "r", 0xff0000}, {"blue", "x", 0x316ab2}, {"navy", "~", 0x000080}});
   puzzle.title = "Three";
   kit::Messages messages = test_messages();
   std::string out;
@@ -64,7 +65,8 @@ TEST(KitWriters, KerolNamesCroppedRanges) {
   kit::Messages messages = test_messages();
   std::string out;
   ASSERT_EQ(kit::write_kerol(puzzle, out, messages), 0);
-  EXPECT_EQ(messages.text, "kerolkit: in: note: cropped the empty border rows 1-2 and column 3: 2 columns x 2 rows remain\n");
+  EXPECT_EQ(messages.text,
+            "kerolkit: in: note: cropped the empty border rows 1-2 and column 3: 2 columns x 2 rows remain\n");
 }
 
 TEST(KitWriters, XmlAndNon) {
@@ -87,7 +89,8 @@ TEST(KitWriters, XmlAndNon) {
   kit::Puzzle bw = picture({"#.", "..", "##"});
   bw.author = "say \"hi\"";
   ASSERT_EQ(kit::write_non(bw, out, messages), 0);
-  EXPECT_EQ(out, "by \"say &quot;hi&quot;\"\nwidth 2\nheight 3\n\nrows\n1\n0\n2\n\ncolumns\n1,1\n1\n\ngoal \"100011\"\n");
+  EXPECT_EQ(out,
+            "by \"say &quot;hi&quot;\"\nwidth 2\nheight 3\n\nrows\n1\n0\n2\n\ncolumns\n1,1\n1\n\ngoal \"100011\"\n");
   EXPECT_EQ(messages.text, "");
 }
 
@@ -95,7 +98,10 @@ TEST(KitWriters, XmlAndNon) {
 // XML that reads back.
 TEST(KitWriters, XmlTextWithControlCharacters) {
   kit::Puzzle puzzle = picture({"#"});
-  puzzle.title = std::string("a\x01" "b\0c", 5);
+  puzzle.title = std::string(
+      "a\x01"
+      "b\0c",
+      5);
   kit::Messages messages = test_messages();
   std::string out;
   ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
@@ -178,7 +184,8 @@ TEST(KitWriters, XmlBackgroundNamedBlackReadsBack) {
 TEST(KitWriters, XmlNamesThatWriteAlikeStayApart) {
   // XML cannot hold control characters, so both names are written "b?"; the
   // second colour must get a name of its own.
-  kit::Puzzle puzzle = picture({"rg"}, {{std::string("b\x01", 2), "r", 0xff0000}, {std::string("b\x02", 2), "g", 0x00ff00}});
+  kit::Puzzle puzzle =
+      picture({"rg"}, {{std::string("b\x01", 2), "r", 0xff0000}, {std::string("b\x02", 2), "g", 0x00ff00}});
   kit::Messages messages = test_messages();
   std::string out;
   ASSERT_EQ(kit::write_xml(puzzle, out, messages), 0);
@@ -238,7 +245,8 @@ std::vector<RefusalCase> refusal_cases() {
   cases.push_back({"clues_need_a_cropped_column", needs_cropped, "kerol",
                    "kerolkit: in: cannot write kerol's format: the clues of row 1 need 3 cells, and 2 remain without "
                    "the empty border columns (the clues have no solution)\n"});
-  cases.push_back({"empty_picture", picture({".."}), "kerol", "kerolkit: in: cannot write kerol's format: the picture is empty\n"});
+  cases.push_back(
+      {"empty_picture", picture({".."}), "kerol", "kerolkit: in: cannot write kerol's format: the picture is empty\n"});
   cases.push_back({"too_many_rows", picture(std::vector<std::string>(301, "#")), "kerol",
                    "kerolkit: in: cannot write kerol's format: 301 rows (at most 300)\n"});
   cases.push_back({"too_many_columns", picture({std::string(301, '#')}), "kerol",
@@ -251,9 +259,11 @@ std::vector<RefusalCase> refusal_cases() {
                    "kerolkit: in: cannot write kerol's format: the background is 'navy' (#000080), and kerol's blank "
                    "cells are always white\n"});
   kit::Puzzle long_name = picture({"x#"}, {{"a-colour-name-of-thirty-one-chr", "x", kit::NO_RGB}});
-  cases.push_back({"name_kerol_would_cut", long_name, "kerol",
-                   "kerolkit: in: cannot write kerol's format: the colour name 'a-colour-name-of-thirty-one-chr' has no "
-                   "RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank, comma or control character)\n"});
+  cases.push_back(
+      {"name_kerol_would_cut", long_name, "kerol",
+       "kerolkit: in: cannot write kerol's format: the colour name 'a-colour-name-of-thirty-one-chr' has no "
+       "RGB value and kerol would cut it or misread it (at most 30 bytes in Shift_JIS, no blank, comma or control "
+       "character)\n"});
   std::string alternating;
   for (int i = 0; i < 60; ++i) alternating += "#r";
   cases.push_back({"clue_line_too_long", picture({alternating, std::string(120, '#')}, {{"red", "r", 0xff0000}}),
@@ -275,7 +285,7 @@ TEST(KitWriters, Refusals) {
     kit::Messages messages = test_messages();
     std::string out = "old";
     const std::string format = c.format;
-    const int rc = format == "non" ? kit::write_non(c.puzzle, out, messages)
+    const int rc = format == "non"  ? kit::write_non(c.puzzle, out, messages)
                    : format == "mk" ? kit::write_mk(c.puzzle, out, messages)
                                     : kit::write_kerol(c.puzzle, out, messages);
     EXPECT_EQ(rc, -1);
@@ -293,7 +303,8 @@ TEST(KitWriters, RefusalLeavesOutputAlone) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err, "kerolkit: " + dir + "/in.non: cannot write kerol's format: column 2 is empty\n");
   EXPECT_EQ(kit_test::read_text(dir + "/out.txt"), "before\n");
-  const kit_test::RunResult done = kit_test::run_kerolkit({"convert", "--to", "xml", "-o", dir + "/out.txt", dir + "/in.non"});
+  const kit_test::RunResult done =
+      kit_test::run_kerolkit({"convert", "--to", "xml", "-o", dir + "/out.txt", dir + "/in.non"});
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(kit_test::read_text(dir + "/out.txt").rfind("<?xml", 0), 0u);
   EXPECT_EQ(kit_test::files_with_suffix(dir, "").size(), 2u);  // no temporary file left behind
@@ -307,11 +318,13 @@ TEST(KitWriters, NonGAndMkBytes) {
   kit::Messages messages = test_messages();
   std::string out;
   ASSERT_EQ(kit::write_non(puzzle, out, messages), 0);
-  EXPECT_EQ(out, "title \"Red cap\"\nwidth 5\nheight 4\ncolor r #ff0000\n\nrows\n3r\n1r,1,2\n3\n2r\n\n"
-                 "columns\n2r\n1r,2\n1r,1,1r\n2,1r\n1\n\ngoal \"rrr00r10110111000rr0\"\n");
+  EXPECT_EQ(out,
+            "title \"Red cap\"\nwidth 5\nheight 4\ncolor r #ff0000\n\nrows\n3r\n1r,1,2\n3\n2r\n\n"
+            "columns\n2r\n1r,2\n1r,1,1r\n2,1r\n1\n\ngoal \"rrr00r10110111000rr0\"\n");
   ASSERT_EQ(kit::write_g(puzzle, out, messages), 0);
-  EXPECT_EQ(out, "Red cap\n#d\n   0:.  white\n   1:#  black\n   r:r  red\n"
-                 ": rows\n3r\n1r 1 2\n3\n2r\n: columns\n2r\n1r 2\n1r 1 1r\n2 1r\n1\n: end\n");
+  EXPECT_EQ(out,
+            "Red cap\n#d\n   0:.  white\n   1:#  black\n   r:r  red\n"
+            ": rows\n3r\n1r 1 2\n3\n2r\n: columns\n2r\n1r 2\n1r 1 1r\n2 1r\n1\n: end\n");
   kit::Puzzle bw = picture({"###..", "##.##", ".###.", "..##."});
   bw.title = "3 caps";  // a digit first would make it a .mk file
   ASSERT_EQ(kit::write_g(bw, out, messages), 0);
@@ -405,10 +418,8 @@ TEST(KitWriters, EveryFormatReadsBackWhatItWrites) {
     bool solution;  // holds the solution
   };
   const Writer writers[] = {
-      {kit::Format::kerol, kit::write_kerol, true, false, false},
-      {kit::Format::xml, kit::write_xml, true, true, true},
-      {kit::Format::non, kit::write_non, true, true, true},
-      {kit::Format::g, kit::write_g, true, true, false},
+      {kit::Format::kerol, kit::write_kerol, true, false, false}, {kit::Format::xml, kit::write_xml, true, true, true},
+      {kit::Format::non, kit::write_non, true, true, true},       {kit::Format::g, kit::write_g, true, true, false},
       {kit::Format::mk, kit::write_mk, false, true, false},
   };
   for (const Case& c : cases) {

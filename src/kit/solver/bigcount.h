@@ -37,11 +37,11 @@ class BigCount {
   friend std::strong_ordering operator<=>(const BigCount& a, const BigCount& b);
 
  private:
-  std::vector<uint32_t> limbs() const;         // the value's limbs, whichever way it is held
-  void assign(std::vector<uint32_t> limbs);    // from limbs, into the held form
+  std::vector<uint32_t> limbs() const;       // the value's limbs, whichever way it is held
+  void assign(std::vector<uint32_t> limbs);  // from limbs, into the held form
 
-  uint64_t word_ = 0;             // the value, while limbs_ is empty (below 2^64)
-  std::vector<uint32_t> limbs_;   // from 2^64 on: least significant first, no zero limb at the top; word_ is 0
+  uint64_t word_ = 0;            // the value, while limbs_ is empty (below 2^64)
+  std::vector<uint32_t> limbs_;  // from 2^64 on: least significant first, no zero limb at the top; word_ is 0
 };
 
 }  // namespace kit

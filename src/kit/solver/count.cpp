@@ -39,8 +39,8 @@ constexpr size_t KEY_WORDS = PART_STORE_WORDS / 8;
 constexpr size_t KEY_STACK_WORDS = size_t{1} << 20;
 
 struct CountLine {
-  int32_t first;       // grid index of its first cell
-  int32_t stride;      // grid distance between neighbouring cells
+  int32_t first;   // grid index of its first cell
+  int32_t stride;  // grid distance between neighbouring cells
   int32_t length;
   int32_t clue_begin;  // index into Counter::clues
   int32_t clue_count;
@@ -77,7 +77,7 @@ struct Counter {
   std::vector<CountLine> lines;  // rows 0 .. height-1, then the columns
   std::vector<LineClue> clues;
 
-  std::vector<uint64_t> cells;  // possible colours per cell, (x, y) at x + y * width
+  std::vector<uint64_t> cells;                      // possible colours per cell, (x, y) at x + y * width
   std::vector<std::pair<int32_t, uint64_t>> trail;  // cell and its colours before a change
 
   std::vector<int32_t> queue;  // lines to solve again, a ring
@@ -107,8 +107,8 @@ struct Counter {
   PartStore store;
 
   std::vector<Level> levels;
-  double explored = 0;            // the part of the search done, 0 to 1
-  double shown = 0;               // the count last given to the progress display
+  double explored = 0;             // the part of the search done, 0 to 1
+  double shown = 0;                // the count last given to the progress display
   int64_t node_limit = INT64_MAX;  // an attempt stops once outcome.nodes reaches it
   bool over_budget = false;        // the attempt stopped there
   bool stopped = false;
@@ -532,7 +532,6 @@ void set_up(Counter& c, const SolverPuzzle& p) {
   c.line_group.assign(line_count, 0);
   for (int32_t line = 0; line < line_count; ++line) enqueue(c, line);
 }
-
 
 // One count from the root with the part cells in rows or in columns order,
 // stopping after `budget` more nodes. The state is the root's again after.

@@ -16,7 +16,7 @@
 namespace kit {
 
 struct CountLimits {
-  uint64_t enough = 0;  // stop once at least this many are known; 0: count them all
+  uint64_t enough = 0;                               // stop once at least this many are known; 0: count them all
   std::chrono::steady_clock::time_point deadline{};  // when has_deadline
   bool has_deadline = false;
   const std::atomic<bool>* cancel = nullptr;  // when set and true, stop as on a timeout
@@ -26,11 +26,11 @@ struct CountLimits {
 };
 
 struct CountOutcome {
-  BigCount solutions;        // exact when `complete`, else a lower bound
-  bool complete = false;     // counted to the end
-  bool enough = false;       // stopped because `enough` solutions were known
-  int64_t nodes = 0;         // branch decisions taken
-  int64_t line_solves = 0;   // line solver runs (remembered ones included)
+  BigCount solutions;       // exact when `complete`, else a lower bound
+  bool complete = false;    // counted to the end
+  bool enough = false;      // stopped because `enough` solutions were known
+  int64_t nodes = 0;        // branch decisions taken
+  int64_t line_solves = 0;  // line solver runs (remembered ones included)
 };
 
 // Counts the solutions of a puzzle that passes solver_puzzle_problem. Stops

@@ -17,8 +17,8 @@ namespace kit {
 // is only looked at in [first_start[j], last_start[j] + 1]; the span of that
 // window is the line's slack.
 
-bool solve_line(LineScratch& s, const LineClue* clues, int32_t clue_count,
-                const uint64_t* cells, int32_t length, uint64_t* out) {
+bool solve_line(LineScratch& s, const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length,
+                uint64_t* out) {
   const int32_t m = clue_count;
   const int32_t n = length;
   const int32_t stride = n + 1;
@@ -193,8 +193,8 @@ bool settled_line_fits(const LineClue* clues, int32_t clue_count, const uint64_t
   return j == clue_count;
 }
 
-bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count, const uint64_t* cells,
-                       int32_t length, uint64_t* out) {
+bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length,
+                       uint64_t* out) {
   const int32_t m = clue_count;
   const int32_t n = length;
   // Settled start: runs that end before an open cell are complete; the
@@ -248,8 +248,8 @@ bool solve_line_middle(LineScratch& s, const LineClue* clues, int32_t clue_count
   // by a clue of the middle.
   if (!s.middle_clues.empty()) s.middle_clues.back().gap = 0;
   if (begin > end) return false;
-  if (!solve_line(s, s.middle_clues.data(), static_cast<int32_t>(s.middle_clues.size()), cells + begin,
-                  end - begin, out + begin)) {
+  if (!solve_line(s, s.middle_clues.data(), static_cast<int32_t>(s.middle_clues.size()), cells + begin, end - begin,
+                  out + begin)) {
     return false;
   }
   std::copy(cells, cells + begin, out);

@@ -24,15 +24,15 @@ struct LineClue {
 // Working storage of the line solver, reused from call to call so that a
 // solve allocates nothing once the longest line has been seen.
 struct LineScratch {
-  std::vector<uint8_t> reach_front;  // (clues + 1) x (length + 1): prefix reachable
-  std::vector<uint8_t> reach_back;   // (clues + 1) x (length + 1): suffix completable
-  std::vector<uint8_t> fits;         // clues x (length + 1): run may start here
-  std::vector<int32_t> misses;       // per colour slot, prefix counts of cells barring it
-  std::vector<int32_t> cover;        // per colour slot, difference array of placed runs
-  std::vector<int32_t> first_start;  // per clue, its earliest start
-  std::vector<int32_t> last_start;   // per clue, its latest start
-  std::vector<int32_t> slot_of_clue; // per clue, its colour slot
-  std::vector<int32_t> slot_colour;  // per colour slot, the colour
+  std::vector<uint8_t> reach_front;   // (clues + 1) x (length + 1): prefix reachable
+  std::vector<uint8_t> reach_back;    // (clues + 1) x (length + 1): suffix completable
+  std::vector<uint8_t> fits;          // clues x (length + 1): run may start here
+  std::vector<int32_t> misses;        // per colour slot, prefix counts of cells barring it
+  std::vector<int32_t> cover;         // per colour slot, difference array of placed runs
+  std::vector<int32_t> first_start;   // per clue, its earliest start
+  std::vector<int32_t> last_start;    // per clue, its latest start
+  std::vector<int32_t> slot_of_clue;  // per clue, its colour slot
+  std::vector<int32_t> slot_colour;   // per colour slot, the colour
   // Results beside the cell colours: per clue, its earliest and latest start
   // over all arrangements that fit.
   std::vector<int32_t> earliest_fit;
@@ -44,8 +44,8 @@ struct LineScratch {
 // arrangement of `clues` that respects `cells` (bit c set = colour c still
 // possible, bit 0 the background). Returns false, leaving `out` unspecified,
 // when no arrangement fits. `out` may not overlap `cells`.
-bool solve_line(LineScratch& scratch, const LineClue* clues, int32_t clue_count,
-                const uint64_t* cells, int32_t length, uint64_t* out);
+bool solve_line(LineScratch& scratch, const LineClue* clues, int32_t clue_count, const uint64_t* cells, int32_t length,
+                uint64_t* out);
 
 // The clues of one line with the gap of each filled in.
 std::vector<LineClue> line_clues(const int32_t* colours, const int32_t* lengths, int32_t count);

@@ -11,8 +11,7 @@ constexpr size_t FIRST_SLOTS = 1024;
 
 size_t memo_slot_mask(const LineMemo& memo) { return memo.slots.size() - 1; }
 
-bool same_key(const LineMemo& memo, uint32_t slot, uint64_t hash, int32_t line,
-              const uint64_t* cells, int32_t length) {
+bool same_key(const LineMemo& memo, uint32_t slot, uint64_t hash, int32_t line, const uint64_t* cells, int32_t length) {
   const uint64_t* entry = memo.arena.data() + (slot - 1);
   return entry[0] == hash && static_cast<int32_t>(entry[1] >> 1) == line &&
          std::memcmp(entry + 2, cells, sizeof(uint64_t) * length) == 0;
@@ -47,8 +46,7 @@ uint64_t line_state_hash(int32_t line, const uint64_t* cells, int32_t length) {
   return h ^ (h >> 32);
 }
 
-int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
-              int32_t length, uint64_t* out) {
+int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells, int32_t length, uint64_t* out) {
   if (memo.slots.empty()) return 0;
   for (size_t at = hash & memo_slot_mask(memo);; at = (at + 1) & memo_slot_mask(memo)) {
     const uint32_t slot = memo.slots[at];
@@ -61,8 +59,8 @@ int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t*
   }
 }
 
-void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
-                int32_t length, bool solvable, const uint64_t* out) {
+void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells, int32_t length, bool solvable,
+                const uint64_t* out) {
   const size_t words = 2 + static_cast<size_t>(length) * (solvable ? 2 : 1);
   if (words > memo.word_budget) return;
   if (memo.arena.size() + words > memo.word_budget) clear_memo(memo);

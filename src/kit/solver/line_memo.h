@@ -25,12 +25,11 @@ uint64_t line_state_hash(int32_t line, const uint64_t* cells, int32_t length);
 
 // Looks the state up. Returns 0 when unknown, 1 when known solvable (the
 // result copied to `out`), -1 when known to have no arrangement.
-int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
-              int32_t length, uint64_t* out);
+int memo_find(const LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells, int32_t length, uint64_t* out);
 
 // Stores a result (`out` is read only when `solvable`).
-void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells,
-                int32_t length, bool solvable, const uint64_t* out);
+void memo_store(LineMemo& memo, uint64_t hash, int32_t line, const uint64_t* cells, int32_t length, bool solvable,
+                const uint64_t* out);
 
 // solve_line_middle for line number `line`, answered from the memo when the
 // memo is given and knows the state, and stored in it when not.

@@ -30,8 +30,8 @@ struct OpenSearch {
       : logic(puzzle), solution(s), limits(l) {
     if (limits.timeout_seconds > 0) {
       has_deadline = true;
-      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(limits.timeout_seconds));
+      deadline = Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.timeout_seconds));
     }
     for (int32_t line = 0; line < logic.line_count(); ++line) {
       const bool row = logic.is_row(line);

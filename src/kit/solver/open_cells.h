@@ -11,8 +11,8 @@
 namespace kit {
 
 struct OpenCells {
-  bool complete = false;       // the search ran to its end: `open` is exact
-  std::vector<uint8_t> open;   // per cell, (x, y) at x + y * width: 1 when two solutions differ there
+  bool complete = false;      // the search ran to its end: `open` is exact
+  std::vector<uint8_t> open;  // per cell, (x, y) at x + y * width: 1 when two solutions differ there
   int32_t open_count = 0;
   // Cells (grid indices) which, given their colour in the solution passed
   // in, leave that solution the only one; empty when the puzzle has one.

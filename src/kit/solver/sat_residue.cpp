@@ -112,8 +112,8 @@ void encode(Encoder& enc, const std::vector<ResidueLine>& lines, const std::vect
   std::vector<uint64_t> gathered;
   std::vector<uint64_t> narrowed;
   std::vector<int> started_base;  // per clue, variable of started[j][earliest]
-  std::vector<int> cover_base;  // per clue, index of its first cover literal in `covers`
-  std::vector<int> covers;      // cover literals of each clue over its window
+  std::vector<int> cover_base;    // per clue, index of its first cover literal in `covers`
+  std::vector<int> covers;        // cover literals of each clue over its window
   for (const ResidueLine& line : lines) {
     const int32_t n = line.length;
     const int32_t m = line.clue_count;
@@ -144,7 +144,8 @@ void encode(Encoder& enc, const std::vector<ResidueLine>& lines, const std::vect
       for (int32_t p = earliest[j]; p + 1 < latest[j]; ++p) enc.clause({-started(j, p), started(j, p + 1)});
       if (j + 1 < m) {
         const int32_t step = line.clues[j].length + line.clues[j].gap;
-        for (int32_t q = earliest[j + 1]; q < latest[j + 1]; ++q) enc.clause({-started(j + 1, q), started(j, q - step)});
+        for (int32_t q = earliest[j + 1]; q < latest[j + 1]; ++q)
+          enc.clause({-started(j + 1, q), started(j, q - step)});
         // The latest start of clue j+1 is reached for certain.
         enc.clause({started(j, latest[j + 1] - step)});
       }
@@ -172,7 +173,6 @@ void encode(Encoder& enc, const std::vector<ResidueLine>& lines, const std::vect
       }
     }
   }
-
 }
 
 }  // namespace

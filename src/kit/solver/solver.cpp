@@ -33,8 +33,8 @@ constexpr int32_t CLOCK_INTERVAL = 256;
 // One row or column: where its cells lie in the grid and where its clues lie
 // in the clue table. Rows are lines 0 .. height-1, columns height .. height+width-1.
 struct SolverLine {
-  int32_t first;       // grid index of its first cell
-  int32_t stride;      // grid distance between neighbouring cells
+  int32_t first;   // grid index of its first cell
+  int32_t stride;  // grid distance between neighbouring cells
   int32_t length;
   int32_t clue_begin;  // index into Solver::clues
   int32_t clue_count;
@@ -43,7 +43,7 @@ struct SolverLine {
 // A branch point of the search: the cell decided there and the colours not
 // yet tried.
 struct Branch {
-  size_t trail_mark;   // trail length before the decision
+  size_t trail_mark;  // trail length before the decision
   int32_t cell;
   uint64_t untried;
 };
@@ -57,8 +57,8 @@ struct Solver {
   std::vector<SolverLine> lines;
   std::vector<LineClue> clues;
 
-  std::vector<uint64_t> cells;  // possible colours per cell, (x, y) at x + y * width
-  int32_t open_cells = 0;       // cells with two or more possible colours
+  std::vector<uint64_t> cells;                      // possible colours per cell, (x, y) at x + y * width
+  int32_t open_cells = 0;                           // cells with two or more possible colours
   std::vector<std::pair<int32_t, uint64_t>> trail;  // cell and its colours before a change
 
   std::vector<int32_t> queue;   // lines to solve again, a ring of line-count entries
@@ -73,10 +73,10 @@ struct Solver {
   bool use_memo = false;  // off during the first propagation, where no state repeats
 
   // Probing bookkeeping, per cell.
-  std::vector<uint32_t> probe_seen;   // number of the last probe that changed the cell
-  std::vector<uint32_t> group_seen;   // number of the last probed cell whose probes changed it
-  std::vector<int32_t> change_count;  // probes of the current group that changed it
-  std::vector<uint64_t> union_after;  // union of its colours after those probes
+  std::vector<uint32_t> probe_seen;        // number of the last probe that changed the cell
+  std::vector<uint32_t> group_seen;        // number of the last probed cell whose probes changed it
+  std::vector<int32_t> change_count;       // probes of the current group that changed it
+  std::vector<uint64_t> union_after;       // union of its colours after those probes
   std::vector<int32_t> first_probe_cells;  // cells the first surviving probe of a cell changed
   uint32_t probe_number = 0;
   uint32_t group_number = 0;
@@ -84,7 +84,7 @@ struct Solver {
   Clock::time_point started;
   Clock::time_point deadline;
   bool has_deadline = false;
-  bool stopped = false;  // out of time, or cancelled
+  bool stopped = false;     // out of time, or cancelled
   int32_t until_clock = 1;  // line solves until the next look; the first look is at once
 
   SolveResult result;
@@ -477,8 +477,8 @@ SolveResult list_solutions(const SolverPuzzle& puzzle, const SolveLimits& limits
   s.started = Clock::now();
   if (limits.timeout_seconds > 0) {
     s.has_deadline = true;
-    s.deadline = s.started + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(limits.timeout_seconds));
+    s.deadline =
+        s.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.timeout_seconds));
   }
   set_up_solver(s);
   const bool consistent = solve_queued_lines(s);
@@ -547,8 +547,8 @@ SolveResult solve_puzzle(const SolverPuzzle& puzzle, const SolveLimits& limits) 
     counting.progress = limits.progress;
     if (limits.timeout_seconds > 0) {
       counting.has_deadline = true;
-      counting.deadline = started + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(limits.timeout_seconds));
+      counting.deadline =
+          started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.timeout_seconds));
     }
     const CountOutcome counted = count_solutions(puzzle, counting);
     result.nodes += counted.nodes;

@@ -29,9 +29,9 @@ struct SolverRun {
 // the left, each as its runs in reading order; an empty list is a line with no
 // filled cell.
 struct SolverPuzzle {
-  int32_t width = 0;    // columns, the length of a row
-  int32_t height = 0;   // rows, the length of a column
-  int32_t colours = 1;  // colours besides the background, 1 to SOLVER_MAX_COLOURS
+  int32_t width = 0;                            // columns, the length of a row
+  int32_t height = 0;                           // rows, the length of a column
+  int32_t colours = 1;                          // colours besides the background, 1 to SOLVER_MAX_COLOURS
   std::vector<std::vector<SolverRun>> rows;     // height entries
   std::vector<std::vector<SolverRun>> columns;  // width entries
 };
@@ -60,12 +60,12 @@ struct SolveLimits {
   // 2 (or 0), the solutions beyond the kept ones are counted without being
   // listed, exactly however many there are.
   int64_t max_solutions = 2;
-  int64_t keep_solutions = 2;   // grids of the first solutions kept in the result
+  int64_t keep_solutions = 2;  // grids of the first solutions kept in the result
   // When set, each of the first keep_solutions solutions is passed here as
   // it is found (width x height colours, as in `grids`), and only the first
   // two stay in the result: a caller that writes them out holds none.
   std::function<void(const std::vector<uint8_t>& grid)> on_solution;
-  double timeout_seconds = 0;   // wall-clock limit; 0 or less means none
+  double timeout_seconds = 0;                 // wall-clock limit; 0 or less means none
   const std::atomic<bool>* cancel = nullptr;  // when set and true, stop as on a timeout
   SearchMethod method = SearchMethod::automatic;
   // When set, a count beyond the kept solutions stores the number known so
@@ -75,14 +75,14 @@ struct SolveLimits {
 
 struct SolveResult {
   Verdict verdict = Verdict::timeout;
-  int64_t solutions = 0;        // solutions found, at most INT64_MAX (see `count`)
-  BigCount count;               // solutions found, exactly
-  bool complete = false;        // the search ran to its end: `solutions` is exact
-  int64_t nodes = 0;            // decisions of the depth-first search
-  int64_t probes = 0;           // colours tried on open cells while probing, kept or ruled out
-  int64_t conflicts = 0;        // conflicts the SAT back end met, its measure of search
-  int64_t line_solves = 0;      // line solver runs (cached ones included)
-  double seconds = 0;           // wall-clock time of the solve
+  int64_t solutions = 0;    // solutions found, at most INT64_MAX (see `count`)
+  BigCount count;           // solutions found, exactly
+  bool complete = false;    // the search ran to its end: `solutions` is exact
+  int64_t nodes = 0;        // decisions of the depth-first search
+  int64_t probes = 0;       // colours tried on open cells while probing, kept or ruled out
+  int64_t conflicts = 0;    // conflicts the SAT back end met, its measure of search
+  int64_t line_solves = 0;  // line solver runs (cached ones included)
+  double seconds = 0;       // wall-clock time of the solve
   // The first keep_solutions solutions, each width x height colours row by
   // row, (x, y) at x + y * width.
   std::vector<std::vector<uint8_t>> grids;

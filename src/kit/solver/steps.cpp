@@ -38,8 +38,8 @@ struct Stepper {
     fresh.assign(static_cast<size_t>(logic.line_count()), 0);
     if (l.timeout_seconds > 0) {
       has_deadline = true;
-      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(l.timeout_seconds));
+      deadline =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(l.timeout_seconds));
     }
   }
 
@@ -280,8 +280,7 @@ Steps solve_by_steps(const SolverPuzzle& puzzle, const StepLimits& limits, const
     solve.cancel = limits.cancel;
     // The search gets the time the steps left, and at least a second more.
     if (s.has_deadline) {
-      solve.timeout_seconds =
-          std::max(1.0, std::chrono::duration<double>(s.deadline - Clock::now()).count());
+      solve.timeout_seconds = std::max(1.0, std::chrono::duration<double>(s.deadline - Clock::now()).count());
     }
     const SolveResult solved = solve_puzzle(puzzle, solve);
     if (solved.grids.empty()) {

@@ -35,8 +35,8 @@ struct Step {
 };
 
 struct StepLimits {
-  int32_t max_steps = 0;       // stop after this many steps; 0: no limit
-  int32_t probe_depth = 1;     // 0: line steps only, 1: one-cell probes, 2: nested probes too
+  int32_t max_steps = 0;    // stop after this many steps; 0: no limit
+  int32_t probe_depth = 1;  // 0: line steps only, 1: one-cell probes, 2: nested probes too
   // Time for finding steps; then the rest by search, which gets what is
   // left (at least a second). 0: no limit.
   double timeout_seconds = 0;
