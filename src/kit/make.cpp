@@ -18,7 +18,6 @@ namespace kit {
 
 namespace {
 
-constexpr Pixel WHITE = OPAQUE | 0xffffffu;
 constexpr Pixel CLEAR = 0;  // every transparent pixel counts as this one
 
 Pixel normal(Pixel p) { return is_transparent(p) ? CLEAR : (p | OPAQUE); }
