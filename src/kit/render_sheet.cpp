@@ -40,6 +40,26 @@ struct Layout {
   }
 };
 
+// Calls `clue(x, y, run)` with the top left pixel of every clue's cell: the
+// column clues stacked down from `clues_top`, the row clues along from
+// `clues_left`, each line's last clue next to the grid.
+template <typename Clue>
+void place_clues(const Puzzle& puzzle, const Layout& layout, int cell, int clues_left, int clues_top, int grid_left,
+                 int grid_top, Clue clue) {
+  for (int x = 0; x < puzzle.width; ++x) {
+    const Line& line = puzzle.columns[static_cast<size_t>(x)];
+    const int skip = layout.depth - static_cast<int>(line.size());
+    for (size_t k = 0; k < line.size(); ++k)
+      clue(grid_left + x * cell, clues_top + (skip + static_cast<int>(k)) * cell, line[k]);
+  }
+  for (int y = 0; y < puzzle.height; ++y) {
+    const Line& line = puzzle.rows[static_cast<size_t>(y)];
+    const int skip = layout.left - static_cast<int>(line.size());
+    for (size_t k = 0; k < line.size(); ++k)
+      clue(clues_left + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
+  }
+}
+
 // A clue's colours: black runs as black numbers on white, as printed
 // puzzles show them; others on their colour.
 struct ClueInk {
@@ -188,19 +208,7 @@ std::string render_sheet_svg(const Puzzle& puzzle, const std::vector<int>& cells
     if (!ink.plain) rect(x, y, cell, cell, ink.background);
     text(x + cell / 2, y + cell / 2, font, ink.text, std::to_string(run.length), true);
   };
-  for (int x = 0; x < puzzle.width; ++x) {
-    const Line& line = puzzle.columns[static_cast<size_t>(x)];
-    const int skip = layout.depth - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k) {
-      clue(grid_left + x * cell, margin + title_height + (skip + static_cast<int>(k)) * cell, line[k]);
-    }
-  }
-  for (int y = 0; y < puzzle.height; ++y) {
-    const Line& line = puzzle.rows[static_cast<size_t>(y)];
-    const int skip = layout.left - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k)
-      clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
-  }
+  place_clues(puzzle, layout, cell, margin, margin + title_height, grid_left, grid_top, clue);
   for (int y = 0; y < puzzle.height; ++y) {
     for (int x = 0; x < puzzle.width; ++x) {
       const int32_t colour = cell_rgb(cells, rgb, puzzle.width, x, y);
@@ -276,18 +284,7 @@ std::string render_sheet_png(const Puzzle& puzzle, const std::vector<int>& cells
     if (!ink.plain) fill(x, y, cell, cell, ink.background);
     number(x, y, run.length, ink.text);
   };
-  for (int x = 0; x < puzzle.width; ++x) {
-    const Line& line = puzzle.columns[static_cast<size_t>(x)];
-    const int skip = layout.depth - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k)
-      clue(grid_left + x * cell, margin + (skip + static_cast<int>(k)) * cell, line[k]);
-  }
-  for (int y = 0; y < puzzle.height; ++y) {
-    const Line& line = puzzle.rows[static_cast<size_t>(y)];
-    const int skip = layout.left - static_cast<int>(line.size());
-    for (size_t k = 0; k < line.size(); ++k)
-      clue(margin + (skip + static_cast<int>(k)) * cell, grid_top + y * cell, line[k]);
-  }
+  place_clues(puzzle, layout, cell, margin, margin, grid_left, grid_top, clue);
   for (int y = 0; y < puzzle.height; ++y) {
     for (int x = 0; x < puzzle.width; ++x) {
       fill(grid_left + x * cell, grid_top + y * cell, cell, cell, cell_rgb(cells, rgb, puzzle.width, x, y));
