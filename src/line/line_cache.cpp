@@ -182,6 +182,9 @@ struct LineCache {
   std::atomic<bool> far_unavailable{false};
   std::atomic<bool> unavailable[NEAR_WORDS + 1] = {};  // no reservation could be had
   std::mutex create_lock;
+  // Set when several threads start to search: from then on tables are
+  // mapped in whole (see populate).
+  std::atomic<bool> populate_whole{false};
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
   // Event counts, one set per stripe of threads, each on lines of its own: a
@@ -271,16 +274,17 @@ void note_reserved(LineCache& cache, size_t bytes) {
   reserved_by_memos.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-// Maps in every page of a new table, written, in one call, in huge pages
-// where it is large enough. Left to page faults, each page was first mapped
-// as the zero page by a lookup and copied at its first store, and on many
-// threads those faults contended for the process's page tables: more system
-// time than search. Where the kernel cannot populate, pages fault in as
-// before.
-void populate(uint8_t* begin, size_t bytes, bool huge) {
-  if (huge) madvise(begin, bytes & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+// Maps in the pages of `bytes` of a table, written, in one call. Left to
+// page faults, each page was first mapped as the zero page by a lookup and
+// copied at its first store, and on many threads those faults contended for
+// the process's page tables: more system time than search. Where the kernel
+// cannot populate, pages fault in as before.
+void populate(uint8_t* begin, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
   madvise(begin, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
 #endif
 }
 
@@ -317,7 +321,11 @@ Table* create_table(LineCache& cache, int words) {
     size_t first = 1;
     while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
     table->mask.store(first - 1, std::memory_order_relaxed);
-    populate(table->base, bytes, huge);
+    // Large tables are looked up all over: huge pages save address
+    // translations. One thread maps in only the slots in use (a short solve
+    // touches little); once several threads search, the whole table.
+    if (huge) madvise(table->base, bytes, MADV_HUGEPAGE);
+    populate(table->base, cache.populate_whole.load(std::memory_order_relaxed) ? bytes : first * stride);
     note_reserved(cache, mapping_size);
     return table;
   }
@@ -402,6 +410,7 @@ void note_replaced(Table& table, size_t mask) {
   size_t expected = mask;
   if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
     table.replaced.store(0, std::memory_order_relaxed);
+    populate(table.base + (mask + 1) * table.stride, (mask + 1) * table.stride);
     move_to_upper_half(table, mask);
   }
 }
@@ -738,6 +747,15 @@ void line_cache_destroy(LineCache* cache) {
     delete table;
   }
   delete cache;
+}
+
+void line_cache_populate_whole(LineCache& cache) {
+  const std::lock_guard<std::mutex> hold(cache.create_lock);
+  if (cache.populate_whole.exchange(true, std::memory_order_relaxed)) return;
+  for (const std::atomic<Table*>& made : cache.tables) {
+    if (const Table* table = made.load(std::memory_order_acquire))
+      populate(table->base, table->capacity * table->stride);
+  }
 }
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }

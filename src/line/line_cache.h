@@ -70,6 +70,11 @@ struct LineCacheDeleter {
 using LineCachePtr = std::unique_ptr<LineCache, LineCacheDeleter>;
 inline LineCachePtr make_line_cache() { return LineCachePtr(line_cache_create()); }
 
+// Maps in every page the memo's tables have reserved, now and for tables
+// created later: called before several threads share the memo, whose page
+// faults would contend. Alone, a solve maps in only the slots it uses.
+void line_cache_populate_whole(LineCache& cache);
+
 // The memo's hash of the line at table `position` whose cells have the line
 // hash `cells_hash` (solve/solve_state.h): the two mixed so that every bit
 // of the result depends on every bit of both. Slots are chosen by the low
