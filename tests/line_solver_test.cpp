@@ -613,12 +613,15 @@ TEST(LineProperty, DeductionMatchesBruteForce) {
 TEST(LineProperty, BitBuildersMatchCellBuilders) {
   std::mt19937 rng(PROPERTY_SEED + 1);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  // The palettes of the rounds: one colour, or several; 'z' is no clue's.
-  const std::string palettes[] = {"#", "r", "#r", "#rg", "rgbc", "#rgbcde"};
+  // The palettes of the rounds: one colour, a few, or many (whose masks
+  // are filled run by run); 'z' is no clue's.
+  const std::string palettes[] = {"#",    "r",       "#r",          "#rg",
+                                  "rgbc", "#rgbcde", "abcdefghijk", "#abcdefghijklmnopqrstuvwxy"};
+  constexpr int PALETTES = sizeof palettes / sizeof palettes[0];
   int fitting = 0, failing = 0, foreign = 0, several = 0;
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 1000 * PALETTES; ++round) {
     const int length = uniform(1, round % 4 == 0 ? MAX_LINES : 130);
-    const std::string& palette = palettes[round % 6];
+    const std::string& palette = palettes[round % PALETTES];
     auto pick = [&] { return palette[static_cast<size_t>(uniform(0, static_cast<int>(palette.size()) - 1))]; };
     const int wanted = uniform(1, std::max(1, std::min(length / 2 + 1, uniform(1, 40))));
     // Clue colours and lengths that fit (a blank parts two runs of one

@@ -358,10 +358,69 @@ template <int fixed>
   *coloured = coloured_bits;
 }
 
+// Lines of more colours than this fill their colour masks run by run (see
+// scatter_masks), fewer colour by colour.
+constexpr int SCATTER_ABOVE_COLOURS = 8;
+
+// Bit p - base set where cell p starts a run of equal cells in [base, end):
+// bit 0 always, else where the cell differs from the one before it.
+uint64_t run_starts(const int8_t* cells, int base, int end) {
+  constexpr uint64_t TOPS = 0x8080808080808080ull;
+  uint64_t starts = 1;
+  for (int p = base; p < end; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + p, 8);
+    const uint64_t before = word << 8 | static_cast<uint8_t>(p > 0 ? cells[p - 1] : cells[p]);
+    const int left = end - p;
+    const uint64_t keep = left >= 8 ? TOPS : TOPS >> (64 - 8 * left);
+    // Cell codes are below 64: a differing byte's xor plus 0x7F sets its
+    // top bit and never carries into the next byte.
+    const uint64_t differ = ((word ^ before) + 0x7F7F7F7F7F7F7F7Full) & keep;
+    starts |= (((differ >> 7) * 0x0102040810204080ull) >> 56) << (p - base);
+  }
+  return starts;
+}
+
+// The masks of a line of many colours: the unknown and coloured cells as
+// gather_word finds them, then each run of one colour put into its colour's
+// mask at once, so that the work follows the runs, not the colours.
+bool scatter_masks(const int8_t* cells, int length, LineMasks* masks) {
+  uint64_t line_colours = 0;  // colour codes are below 64
+  for (int i = 0; i < masks->colour_count; ++i) line_colours |= uint64_t{1} << masks->colours[i];
+  bool foreign = false;
+  const int words = (length + 63) / 64;
+  for (int w = 0; w < words; ++w) {
+    const int base = 64 * w;
+    const int end = std::min(length, base + 64);
+    uint64_t unknown;
+    uint64_t coloured;
+    gather_word<0>(cells, base, end, nullptr, 0, &unknown, &coloured, nullptr);
+    for (int i = 0; i < masks->colour_count; ++i) masks->must[masks->colours[i]][w] = 0;
+    const uint64_t starts = run_starts(cells, base, end);
+    const int width = end - base;
+    for (uint64_t runs = starts & coloured; runs != 0; runs &= runs - 1) {
+      const int from = __builtin_ctzll(runs);
+      const uint64_t later = starts & ~((uint64_t{2} << from) - 1);
+      const uint64_t through = later != 0 ? later & -later : (width == 64 ? 0 : uint64_t{1} << width);
+      const int8_t colour = cells[base + from];
+      if ((line_colours >> colour & 1) == 0) {
+        foreign = true;
+        continue;
+      }
+      masks->must[colour][w] |= through - (uint64_t{1} << from);
+    }
+    const uint64_t in_line = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    masks->known[w] = ~unknown & in_line;
+    masks->coloured[w] = coloured;
+  }
+  return !foreign;
+}
+
 template <int fixed>
 bool gather_masks(const int8_t* cells, int length, LineMasks* masks) {
-  bool foreign = false;
   const int count = masks->colour_count;
+  if (fixed == 0 && count > SCATTER_ABOVE_COLOURS) return scatter_masks(cells, length, masks);
+  bool foreign = false;
   const int words = (length + 63) / 64;
   for (int w = 0; w < words; ++w) {
     const int base = 64 * w;
