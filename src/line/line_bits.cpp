@@ -389,13 +389,15 @@ bool scatter_masks(const int8_t* cells, int length, LineMasks* masks) {
   for (int i = 0; i < masks->colour_count; ++i) line_colours |= uint64_t{1} << masks->colours[i];
   bool foreign = false;
   const int words = (length + 63) / 64;
+  for (int i = 0; i < masks->colour_count; ++i) {
+    for (int w = 0; w < words; ++w) masks->must[masks->colours[i]][w] = 0;
+  }
   for (int w = 0; w < words; ++w) {
     const int base = 64 * w;
     const int end = std::min(length, base + 64);
     uint64_t unknown;
     uint64_t coloured;
     gather_word<0>(cells, base, end, nullptr, 0, &unknown, &coloured, nullptr);
-    for (int i = 0; i < masks->colour_count; ++i) masks->must[masks->colours[i]][w] = 0;
     const uint64_t starts = run_starts(cells, base, end);
     const int width = end - base;
     for (uint64_t runs = starts & coloured; runs != 0; runs &= runs - 1) {
