@@ -160,6 +160,7 @@ constexpr size_t MAX_TABLE_BYTES = size_t{8} << 20;
 constexpr size_t MAX_RING_BYTES = size_t{64} << 20;
 constexpr size_t DEFAULT_RESERVE_LIMIT = size_t{96} << 20;
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr uint64_t POPULATE_BYTES = uint64_t{256} << 10;  // ring bytes mapped in at a time
 
 struct Table {
   uint8_t* base = nullptr;
@@ -171,6 +172,7 @@ struct Table {
   // Written by every replacing store: kept off the line of `mask`, which
   // every lookup reads.
   alignas(64) std::atomic<size_t> replaced{0};  // outcomes replaced since the last doubling
+  std::atomic<bool> growing{false};             // a thread is doubling the slots in use
   bool huge = false;                            // the reservation is aligned for huge pages
 };
 
@@ -182,8 +184,8 @@ struct LineCache {
   std::atomic<bool> far_unavailable{false};
   std::atomic<bool> unavailable[NEAR_WORDS + 1] = {};  // no reservation could be had
   std::mutex create_lock;
-  // Set when several threads start to search: from then on tables are
-  // mapped in whole (see populate).
+  // Set when several threads start to search: from then on the far log's
+  // index is mapped in whole (see populate_far).
   std::atomic<bool> populate_whole{false};
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
@@ -322,10 +324,10 @@ Table* create_table(LineCache& cache, int words) {
     while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
     table->mask.store(first - 1, std::memory_order_relaxed);
     // Large tables are looked up all over: huge pages save address
-    // translations. One thread maps in only the slots in use (a short solve
-    // touches little); once several threads search, the whole table.
+    // translations. Only the slots in use are mapped in (a short solve
+    // touches little), and each doubling maps in its new half.
     if (huge) madvise(table->base, bytes, MADV_HUGEPAGE);
-    populate(table->base, cache.populate_whole.load(std::memory_order_relaxed) ? bytes : first * stride);
+    populate(table->base, first * stride);
     note_reserved(cache, mapping_size);
     return table;
   }
@@ -404,15 +406,19 @@ void move_to_upper_half(Table& table, size_t mask) {
 // worth has been replaced since the last doubling (the outcomes it holds stay
 // found, see move_to_upper_half). Doubling sooner saves builds on larger
 // searches but touches more pages on small ones.
+// The new half is mapped in before the new mask lets any lookup or store
+// reach it, so that threads sharing the table never fault on its pages.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
   if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 2) return;
-  size_t expected = mask;
-  if (table.mask.compare_exchange_strong(expected, mask * 2 + 1, std::memory_order_relaxed)) {
-    table.replaced.store(0, std::memory_order_relaxed);
+  if (table.growing.exchange(true, std::memory_order_acquire)) return;  // another thread doubles it
+  if (table.mask.load(std::memory_order_relaxed) == mask) {
     populate(table.base + (mask + 1) * table.stride, (mask + 1) * table.stride);
+    table.mask.store(mask * 2 + 1, std::memory_order_relaxed);
+    table.replaced.store(0, std::memory_order_relaxed);
     move_to_upper_half(table, mask);
   }
+  table.growing.store(false, std::memory_order_release);
 }
 
 uint64_t* slot_of(const Table& table, size_t mask, uint64_t hash) {
@@ -471,6 +477,14 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
   return true;
 }
 
+// Maps in the far log's index and chunk words, which lookups and stores
+// meet all over: before several threads share the log (its ring is mapped in
+// as the log reaches it, see claim).
+void populate_far(const FarLog& far) {
+  populate(reinterpret_cast<uint8_t*>(far.index), far.index_buckets * LINE_BYTES);
+  populate(reinterpret_cast<uint8_t*>(far.chunks), far.capacity / CHUNK_SHARE);
+}
+
 // Reserves the far log: as large a ring as the budget allows with its index
 // (one slot per 128 bytes of ring) and its chunk words, smaller when the
 // system refuses, none below MIN_RESERVE.
@@ -499,6 +513,7 @@ FarLog* create_far(LineCache& cache) {
     far->chunks = reinterpret_cast<uint64_t*>(far->ring_base + capacity);
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
+    if (cache.populate_whole.load(std::memory_order_relaxed)) populate_far(*far);
     note_reserved(cache, mapping_size);
     return far;
   }
@@ -556,6 +571,13 @@ uint64_t claim(FarLog& far, size_t words) {
         // a short search touches only where it writes.
         if (ring >= 2 * HUGE_PAGE) madvise(far.mapping, far.mapping_size, MADV_HUGEPAGE);
       }
+    }
+    // The log fills the ring in order on its first turn: the claim that
+    // reaches a new stretch of POPULATE_BYTES maps that stretch in, before
+    // the stores of other threads meet it page by page.
+    const uint64_t stretch = (position + POPULATE_BYTES - 1) & ~(POPULATE_BYTES - 1);
+    if (stretch < position + bytes && stretch < far.capacity) {
+      populate(far.ring_base + stretch, std::min<uint64_t>(POPULATE_BYTES, far.capacity - stretch));
     }
     if ((position & (ring - 1)) + bytes <= ring) return position;
   }
@@ -752,10 +774,7 @@ void line_cache_destroy(LineCache* cache) {
 void line_cache_populate_whole(LineCache& cache) {
   const std::lock_guard<std::mutex> hold(cache.create_lock);
   if (cache.populate_whole.exchange(true, std::memory_order_relaxed)) return;
-  for (const std::atomic<Table*>& made : cache.tables) {
-    if (const Table* table = made.load(std::memory_order_acquire))
-      populate(table->base, table->capacity * table->stride);
-  }
+  if (const FarLog* far = cache.far.load(std::memory_order_acquire)) populate_far(*far);
 }
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }

@@ -70,9 +70,11 @@ struct LineCacheDeleter {
 using LineCachePtr = std::unique_ptr<LineCache, LineCacheDeleter>;
 inline LineCachePtr make_line_cache() { return LineCachePtr(line_cache_create()); }
 
-// Maps in every page the memo's tables have reserved, now and for tables
-// created later: called before several threads share the memo, whose page
-// faults would contend. Alone, a solve maps in only the slots it uses.
+// Maps in the index of the memo's log of long lines, now or when it is
+// created: called before several threads share the memo, whose page faults
+// would contend. The tables map in their slots as they come into use, each
+// stretch before any thread can reach it; alone, a solve leaves the index to
+// fault in where it is used.
 void line_cache_populate_whole(LineCache& cache);
 
 // The memo's hash of the line at table `position` whose cells have the line
