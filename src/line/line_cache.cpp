@@ -184,9 +184,9 @@ struct LineCache {
   std::atomic<bool> far_unavailable{false};
   std::atomic<bool> unavailable[NEAR_WORDS + 1] = {};  // no reservation could be had
   std::mutex create_lock;
-  // Set when several threads start to search: from then on the far log's
+  // Set once several threads share the memo: from then on the far log's
   // index is mapped in whole (see populate_far).
-  std::atomic<bool> populate_whole{false};
+  std::atomic<bool> shared{false};
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
   // Event counts, one set per stripe of threads, each on lines of its own: a
@@ -276,11 +276,11 @@ void note_reserved(LineCache& cache, size_t bytes) {
   reserved_by_memos.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-// Maps in the pages of `bytes` of a table, written, in one call. Left to
-// page faults, each page was first mapped as the zero page by a lookup and
-// copied at its first store, and on many threads those faults contended for
-// the process's page tables: more system time than search. Where the kernel
-// cannot populate, pages fault in as before.
+// Maps in the pages of `bytes` bytes of the memo's memory, written, in one
+// call. Left to page faults, each page was first mapped as the zero page by
+// a lookup and copied at its first store, and on many threads those faults
+// contended for the process's page tables: more system time than search.
+// Where the kernel cannot populate, pages fault in as before.
 void populate(uint8_t* begin, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
   madvise(begin, bytes, MADV_POPULATE_WRITE);
@@ -405,9 +405,9 @@ void move_to_upper_half(Table& table, size_t mask) {
 // One more outcome replaced: doubles the slots in use once half a table's
 // worth has been replaced since the last doubling (the outcomes it holds stay
 // found, see move_to_upper_half). Doubling sooner saves builds on larger
-// searches but touches more pages on small ones.
-// The new half is mapped in before the new mask lets any lookup or store
-// reach it, so that threads sharing the table never fault on its pages.
+// searches but touches more pages on small ones. The new half is mapped in
+// before the new mask lets any lookup or store reach it, so that threads
+// sharing the table never fault on its pages.
 void note_replaced(Table& table, size_t mask) {
   if (mask + 1 >= table.capacity) return;
   if (table.replaced.fetch_add(1, std::memory_order_relaxed) + 1 <= (mask + 1) / 2) return;
@@ -513,7 +513,7 @@ FarLog* create_far(LineCache& cache) {
     far->chunks = reinterpret_cast<uint64_t*>(far->ring_base + capacity);
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
-    if (cache.populate_whole.load(std::memory_order_relaxed)) populate_far(*far);
+    if (cache.shared.load(std::memory_order_relaxed)) populate_far(*far);
     note_reserved(cache, mapping_size);
     return far;
   }
@@ -771,9 +771,9 @@ void line_cache_destroy(LineCache* cache) {
   delete cache;
 }
 
-void line_cache_populate_whole(LineCache& cache) {
+void line_cache_share(LineCache& cache) {
   const std::lock_guard<std::mutex> hold(cache.create_lock);
-  if (cache.populate_whole.exchange(true, std::memory_order_relaxed)) return;
+  if (cache.shared.exchange(true, std::memory_order_relaxed)) return;
   if (const FarLog* far = cache.far.load(std::memory_order_acquire)) populate_far(*far);
 }
 
