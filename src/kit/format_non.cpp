@@ -232,7 +232,8 @@ class NonReader {
         while (next < lines.size() && lines.trimmed(next).empty()) ++next;
         if (next < lines.size() && !is_keyword_line(lines.trimmed(next))) {
           const std::string first(lines.trimmed(next).substr(0, 64));
-          if (is_ascii_digit(first[0]) || find_colour(puzzle_, tokens_of(first)[0]) > 0) {
+          const std::vector<std::string> words = tokens_of(first);  // none in a line of commas
+          if (is_ascii_digit(first[0]) || (!words.empty() && find_colour(puzzle_, words[0]) > 0)) {
             line_number_ = static_cast<int>(next + 1);
             return fail("the " + keyword + " block holds more than the " + std::to_string(count) + " lines the " +
                         size_word + " says");

@@ -71,6 +71,7 @@ TEST(KitNonText, BlockLengthsAndLineEnds) {
       {"more_columns_at_end", "width 1\nheight 1\nrows\n1\ncolumns\n1\n1\n",
        "kerolkit: in:7: the columns block holds more than the 1 lines the width says\n"},
       {"exact", "width 1\nheight 1\nrows\n1\ncolumns\n1\n\n", ""},
+      {"commas_after_rows", "width 1\nheight 1\nrows\n1\n,\ncolumns\n1\n", ""},  // no clue line: passed over
       {"cr_line_ends", "width 2\rheight 1\rrows\r2\rcolumns\r1\r1\r", ""},
       {"crlf_line_ends", "width 2\r\nheight 1\r\nrows\r\n2\r\ncolumns\r\n1\r\n1\r\n", ""},
   };
