@@ -44,18 +44,6 @@ std::string level_error(const std::string& argument) { return "level setting err
 std::string boundary_error(const std::string& argument) {
   return sjis("level is out of boundary(0～9)[") + argument + "]\n";
 }
-std::string invalid(int line) {
-  return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n";
-}
-std::string no_data(int line) {
-  return sjis("data format error: データがありません line=") + std::to_string(line) + "\n";
-}
-std::string too_big(int line) {
-  return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n";
-}
-std::string too_many(const std::string& line) {
-  return sjis("data format error: ヒントの数が大き過ぎます " + line + "\n");
-}
 const std::string NO_ANSWER = "no answer\n";
 const std::string MISSING = "no-such-puzzle.txt";
 

@@ -77,15 +77,6 @@ Clues clues_of(const LineRecord& line) {
   return clues;
 }
 
-std::string invalid(int line) {
-  return sjis("data format error: データが不正です line=") + std::to_string(line) + "\n";
-}
-std::string no_data(int line) {
-  return sjis("data format error: データがありません line=") + std::to_string(line) + "\n";
-}
-std::string too_big(int line) {
-  return sjis("data format error: 絵が大き過ぎます line=") + std::to_string(line) + "\n";
-}
 const std::string BAD_COLOR = sjis("警告：色の指定が正しくありません\n");
 const std::string LONG_COLOR = sjis("警告：色の名前が長すぎます\n");
 

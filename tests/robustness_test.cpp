@@ -30,15 +30,6 @@ std::string repeat(const std::string& piece, int times) {
   return text;
 }
 
-std::string numbered(const std::string& message, int line) {
-  return sjis("data format error: " + message + " line=") + std::to_string(line) + "\n";
-}
-std::string invalid(int line) { return numbered("データが不正です", line); }
-std::string no_data(int line) { return numbered("データがありません", line); }
-std::string too_big(int line) { return numbered("絵が大き過ぎます", line); }
-std::string too_many(const std::string& line) {
-  return sjis("data format error: ヒントの数が大き過ぎます " + line + "\n");
-}
 std::string totals(char color, int rows, int columns) {
   return sjis("data format error: 色数不一致 color=") + color + sjis(" 横=") + std::to_string(rows) + sjis(" 縦=") +
          std::to_string(columns) + "\n";

@@ -186,6 +186,19 @@ std::string sjis(const std::string& utf8) {
   return out;
 }
 
+namespace {
+std::string numbered(const std::string& message, int line) {
+  return sjis("data format error: " + message + " line=") + std::to_string(line) + "\n";
+}
+}  // namespace
+
+std::string invalid(int line) { return numbered("データが不正です", line); }
+std::string no_data(int line) { return numbered("データがありません", line); }
+std::string too_big(int line) { return numbered("絵が大き過ぎます", line); }
+std::string too_many(const std::string& name) {
+  return sjis("data format error: ヒントの数が大き過ぎます " + name + "\n");
+}
+
 std::string check_solution(const std::string& puzzle, const std::string& plain_answer) {
   std::vector<std::vector<std::pair<int, char>>> rows, cols;
   std::istringstream in(puzzle);

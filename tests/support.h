@@ -32,6 +32,15 @@ std::string write_temp_file(const std::string& content, const std::string& name 
 // The Shift_JIS (CP932) bytes of a UTF-8 text.
 std::string sjis(const std::string& utf8);
 
+// The reader's error messages as kerol writes them (Shift_JIS), for the
+// puzzle line `line`: "データが不正です" (the data is invalid), "データがありません"
+// (there is no data), "絵が大き過ぎます" (the picture is too large), and
+// "ヒントの数が大き過ぎます" (too many clues) for the line named `name`.
+std::string invalid(int line);
+std::string no_data(int line);
+std::string too_big(int line);
+std::string too_many(const std::string& name);
+
 // Parses a puzzle text (clue lines, ':' switch, '#' comments, 'color:' lines,
 // '/' end) independently of the reader and checks that a plain-rendered
 // answer (one text line per row, '#' black, ' ' blank, letters) matches every
