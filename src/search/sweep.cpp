@@ -8,6 +8,7 @@
 #include "line/line_cache.h"
 #include "line/line_solver.h"
 #include "puzzle/run_options.h"
+#include "search/trial_pool.h"
 
 namespace kerol {
 
@@ -29,6 +30,11 @@ void trace_step(const LineRecord& line, const SolveState& state) {
   std::fprintf(message_stream(state), "[step %" PRId64 "] LV%d %s %d-%d hit=%d/%d comb=%s\n", state.step_count,
                state.current_level, "duplex", line.orientation, line.index, state.known_cells, state.total_cells, comb);
 }
+
+// A sweep in a trial of a parallel scan looks every this many steps (plus
+// one) whether the trial is still wanted: a trial past a scan's winner is
+// thrown away, and the scan's owner waits for it to stop.
+constexpr int64_t CANCEL_CHECK_MASK = 7;
 
 }  // namespace
 
@@ -52,6 +58,9 @@ int sweep_lines(const LineRecord* table, SolveState& state) {
   for (;;) {
     const int position = first_pending_line(state, lines);
     if (position < 0) return 0;
+    if (state.ticket != nullptr && (state.step_count & CANCEL_CHECK_MASK) == 0 && trial_cancelled(*state.ticket)) {
+      return -1;
+    }
     ++state.step_count;
     if (trace) trace_step(table[position], state);
     ++state.level_stats[state.current_level][0];

@@ -7,7 +7,9 @@
 namespace kerol {
 
 // 0 when no line is pending any more; -1 when a deduction failed (reported on
-// the solve's message stream at depth 0 only).
+// the solve's message stream at depth 0 only), and in a trial copy of a
+// parallel scan also when the trial is no longer wanted (its state is then
+// dropped whole).
 int sweep_lines(const LineRecord* table, SolveState& state);
 
 // Formats a number as "%3.3e" does, but with the exponent always written as

@@ -161,8 +161,8 @@ struct ScanJob {
   std::vector<int32_t> cells;             // the candidates' cells, in list order
   std::vector<int32_t> positions;         // their list positions
   std::unique_ptr<TaskResult[]> results;  // by index % widest
-  // Each on a cache line of its own: `cancel_from` is read at every trial and
-  // colour of every thread, `next` is written at every claim.
+  // Each on a cache line of its own: `cancel_from` is read at every trial,
+  // colour and few sweep steps of every thread, `next` is written at every claim.
   alignas(64) std::atomic<int32_t> next{0};
   alignas(64) std::atomic<int32_t> committed{0};
   alignas(64) std::atomic<int32_t> cancel_from{NOT_CANCELLED};
