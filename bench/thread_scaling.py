@@ -47,6 +47,15 @@ def load_average():
         return float("nan")
 
 
+def stolen_cpu_seconds():
+    """CPU seconds the hypervisor has given to others so far ("steal" of /proc/stat), or None."""
+    try:
+        fields = Path("/proc/stat").read_text().split("\n", 1)[0].split()
+        return int(fields[8]) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def running_threads():
     """Threads the system runs at this moment, this reader aside (None where unknown)."""
     try:
@@ -96,7 +105,7 @@ def main(argv):
     print(f"kerol: {run_bench.shown(args.kerol)}   -l {args.level}   {args.runs} runs per setting   "
           f"settings: {', '.join(s for s, _ in settings)}   load {load_average():.2f}")
     columns = (["puzzle", "steps", "steps/s@1"] + [f"wall@{s}" for s, _ in settings] +
-               ["def/1", f"{top}/1", f"user@{top}", f"sys@{top}", "peer_cpu", "1/peer", "load"])
+               ["def/1", f"{top}/1", f"user@{top}", f"sys@{top}", "peer_cpu", "1/peer", "load", "steal"])
     print("  ".join(columns), flush=True)
     writer = None
     if args.csv:
@@ -113,6 +122,7 @@ def main(argv):
             continue
         steps = run_bench.allsteps(probe.stdout)
         load_before = load_average()
+        stolen_before, started = stolen_cpu_seconds(), time.monotonic()
         walls = {s: [] for s, _ in settings}
         users, systems = [], []
         argv_run = [str(args.kerol), "-n", "-l", str(args.level), str(puzzle)]
@@ -141,6 +151,11 @@ def main(argv):
         else:
             row += ["-", "-"]
         row.append(f"{load_before:.1f}-{load_average():.1f}")
+        stolen_after = stolen_cpu_seconds()
+        if stolen_before is None or stolen_after is None:
+            row.append("-")
+        else:
+            row.append(f"{(stolen_after - stolen_before) / max(time.monotonic() - started, 1e-9):.2f}")
         print("  ".join(row), flush=True)
         if writer:
             writer.writerow(row)
