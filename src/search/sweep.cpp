@@ -31,9 +31,10 @@ void trace_step(const LineRecord& line, const SolveState& state) {
                state.current_level, "duplex", line.orientation, line.index, state.known_cells, state.total_cells, comb);
 }
 
-// A sweep in a trial of a parallel scan looks every this many steps (plus
-// one) whether the trial is still wanted: a trial past a scan's winner is
-// thrown away, and the scan's owner waits for it to stop.
+// A sweep in a trial copy of a parallel scan looks at every eighth step
+// (a step count with these bits clear) whether the trial is still wanted: a
+// trial past a scan's winner is thrown away, and the scan's owner waits for
+// it to stop.
 constexpr int64_t CANCEL_CHECK_MASK = 7;
 
 }  // namespace
