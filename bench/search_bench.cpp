@@ -133,6 +133,8 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
   const std::vector<uint8_t> block(reinterpret_cast<const uint8_t*>(state.cells),
                                    reinterpret_cast<const uint8_t*>(state.cells) + block_bytes);
   const std::vector<uint64_t> hashes(state.line_hashes, state.line_hashes + state.width + state.height);
+  const size_t packed_count = state.packed_words != nullptr ? packed_word_count(state) : 0;
+  const std::vector<uint64_t> packed(state.packed_words, state.packed_words + packed_count);
   const int32_t known = state.known_cells;
   std::vector<int8_t> statuses(static_cast<size_t>(state.width + state.height));
   for (size_t i = 0; i < statuses.size(); ++i) statuses[i] = state.line_status[i];
@@ -140,6 +142,7 @@ void BM_TryCell(benchmark::State& bench, const std::string& text) {
     // Restoring costs a few copies of the grid, little next to a trial.
     std::memcpy(state.cells, block.data(), block_bytes);
     std::copy(hashes.begin(), hashes.end(), state.line_hashes);
+    std::copy(packed.begin(), packed.end(), state.packed_words);
     state.known_cells = known;
     for (size_t i = 0; i < statuses.size(); ++i) state.line_status[i] = statuses[i];
     sync_pending_lines(state, static_cast<int>(statuses.size()));

@@ -32,6 +32,7 @@ struct Snapshot {
   std::vector<int8_t> cells;
   std::vector<uint8_t> neighbours;
   std::vector<uint64_t> hashes;
+  std::vector<uint64_t> packed;  // the packed lines, where kept
   int32_t known_cells;
   int32_t top;
   std::vector<int32_t> counts;
@@ -40,6 +41,8 @@ struct Snapshot {
       : cells(grid.cells()),
         neighbours(grid.neighbour_counts()),
         hashes(grid.state.line_hashes, grid.state.line_hashes + grid.line_count()),
+        packed(grid.state.packed_words,
+               grid.state.packed_words + (grid.state.packed_words != nullptr ? packed_word_count(grid.state) : 0)),
         known_cells(grid.state.known_cells),
         top(grid.state.journal.journal_top),
         counts(std::begin(grid.state.journal.journal_counts), std::end(grid.state.journal.journal_counts)) {}
@@ -189,19 +192,28 @@ void save_forced(TestGrid& grid, bool copy) {
 TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
   // Three nested depths, each copying its grid or not, in every
   // combination; the same cells set and undone on a grid without copies.
-  for (int choice = 0; choice < 8; ++choice) {
-    SCOPED_TRACE("copies at depths " + std::to_string(choice & 1) + std::to_string(choice >> 1 & 1) +
-                 std::to_string(choice >> 2 & 1));
+  // On 5 columns with colour r, and on 34 with colour A, where the grid
+  // keeps its lines packed and the copies take them along.
+  for (int choice = 0; choice < 16; ++choice) {
+    const bool words = choice >= 8;
+    SCOPED_TRACE(std::string(words ? "packed lines, " : "") + "copies at depths " + std::to_string(choice & 1) +
+                 std::to_string(choice >> 1 & 1) + std::to_string(choice >> 2 & 1));
+    const char colour = words ? 'A' : 'r';
+    const size_t more = words ? 29 : 0;  // columns beyond the fifth, each "1"
     const std::vector<std::string> rows = {"1", "2", "1", "1"};
-    const std::vector<std::string> columns = {"1", "1", "2", "1", "1"};
-    const std::vector<std::string> known = {"?????", "??r??", "?????", "#????"};
+    std::vector<std::string> columns = {"1", "1", "2", "1", "1"};
+    columns.insert(columns.end(), more, "1");
+    std::vector<std::string> known = {"?????", std::string("??") + colour + "??", "?????", "#????"};
+    for (std::string& row : known) row += std::string(more, '?');
     TestGrid copies(rows, columns, known);
     TestGrid plain(rows, columns, known);
+    for (TestGrid* grid : {&copies, &plain}) choose_line_keys(grid->state, grid->table());
+    ASSERT_EQ(copies.state.packed_words != nullptr, words);
     copies.attach_journal();
     attach(plain);
     ASSERT_NE(copies.state.trial_grids, nullptr);
     ASSERT_EQ(plain.state.trial_grids, nullptr);
-    const int8_t r = kerol_test::cell_code('r');
+    const int8_t r = kerol_test::cell_code(colour);
     const struct {
       int x, y;
       int8_t value;
@@ -233,16 +245,21 @@ TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
 
 // The packed keys are taken only where every line has at most 32 cells and
 // every clue colour a code up to 3; the hashes are then the lines packed.
+// Where the codes fit but a line is longer, the grid keeps the lines packed
+// beside the hashes (the fixture's check computes them from scratch).
 TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
   struct KeyCase {
     const char* name;
     int width, height;
     const char* colour_clue;  // the first row's clue
     bool packed;
+    bool words;  // lines kept packed beside the hashes
   };
   const KeyCase cases[] = {
-      {"32 x 3 black", 32, 3, "1", true},  {"33 x 3 black", 33, 3, "1", false},  {"3 x 32 black", 3, 32, "1", true},
-      {"3 x 33 black", 3, 33, "1", false}, {"4 x 3 colour A", 4, 3, "A1", true}, {"4 x 3 colour B", 4, 3, "B1", false},
+      {"32 x 3 black", 32, 3, "1", true, false},     {"33 x 3 black", 33, 3, "1", false, true},
+      {"3 x 32 black", 3, 32, "1", true, false},     {"3 x 33 black", 3, 33, "1", false, true},
+      {"4 x 3 colour A", 4, 3, "A1", true, false},   {"4 x 3 colour B", 4, 3, "B1", false, false},
+      {"70 x 3 colour A", 70, 3, "A1", false, true}, {"70 x 3 colour B", 70, 3, "B1", false, false},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +270,7 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
     grid.set(1, 0, CELL_BLANK);
     choose_line_keys(grid.state, grid.table());
     EXPECT_EQ(grid.state.packed_lines, c.packed);
+    EXPECT_EQ(grid.state.packed_words != nullptr, c.words);
     grid.set(0, 0, CELL_BLACK);
     grid.set(c.width - 1, 2, static_cast<int8_t>(3));
     EXPECT_EQ(grid.derived_fault(), "");
@@ -260,6 +278,12 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
       const uint64_t row0 = uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << 2;
       EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_ROW, 0)], row0);
       EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_COLUMN, c.width - 1)], uint64_t{3} << 4);
+    }
+    if (c.words) {
+      // Cell 32 of a row is the first of its second word.
+      grid.set(std::min(32, c.width - 1), 1, CELL_BLACK);
+      EXPECT_EQ(grid.derived_fault(), "");
+      EXPECT_EQ(packed_row(grid.state, 0)[0] & 0xF, uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << 2);
     }
   }
 }
@@ -317,6 +341,15 @@ TEST_F(JournalTest, GridCheckFindsEveryWriteThatBypassesTheGrid) {
     fault.apply(grid.state);
     EXPECT_FALSE(grid_consistent(grid.state, grid.line_count())) << fault.name;
   }
+  // A grid that keeps its lines packed: consistent as written, and not
+  // once a packed word changes alone.
+  TestGrid grid({"1", "1", "1"}, std::vector<std::string>(40, "1"));
+  choose_line_keys(grid.state, grid.table());
+  ASSERT_NE(grid.state.packed_words, nullptr);
+  make(grid);
+  EXPECT_TRUE(grid_consistent(grid.state, grid.line_count()));
+  packed_column(grid.state, 39)[0] ^= 1;
+  EXPECT_FALSE(grid_consistent(grid.state, grid.line_count())) << "a packed word";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,50 @@ void expect_counts(const LineCache& memo, uint64_t stores, uint64_t hits, uint64
   EXPECT_EQ(stats.lookups, lookups);
 }
 
+// Lines kept packed in words: key number `i` and its outcome, `length`
+// cells of 2 bits each (codes 0 to 3) in words of 32 cells, the bits past
+// the line clear; the outcome sets some of the key's unknown cells. The
+// hash is the memo's hash of the same cells a byte each, as a grid has it.
+struct WordsCase {
+  int position;
+  int words;
+  std::vector<uint64_t> before;
+  std::vector<uint64_t> after;
+  uint64_t hash;
+  int8_t result;
+  int8_t status;
+  WordsCase(uint32_t i, int length)
+      : position(static_cast<int>(i % LINE_TABLE_SIZE)),
+        words((length + 31) / 32),
+        before(static_cast<size_t>(words), 0),
+        after(static_cast<size_t>(words), 0) {
+    std::mt19937 rng(i);
+    Cells codes(length);
+    for (int p = 0; p < length; ++p) {
+      const uint64_t code = rng() % 4;
+      codes.bytes[static_cast<size_t>(p)] = static_cast<int8_t>(code);
+      before[static_cast<size_t>(p / 32)] |= code << (2 * (p % 32));
+      after[static_cast<size_t>(p / 32)] |= (code == 0 && rng() % 3 == 0 ? 1 + rng() % 3 : code) << (2 * (p % 32));
+    }
+    hash = line_cache_hash(position, codes.data(), length);
+    result = static_cast<int8_t>(-static_cast<int>(i % 4));
+    status = static_cast<int8_t>(i % 4);
+  }
+  void store(LineCache& memo) const {
+    line_cache_store_words(memo, position, before.data(), after.data(), words, hash, result, status);
+  }
+  bool find(LineCache& memo, WordsOutcome* found) const {
+    return line_cache_find_words(memo, position, before.data(), words, hash, found);
+  }
+  bool matches(const WordsOutcome& found) const {
+    return std::vector<uint64_t>(found.after, found.after + words) == after && found.result == result &&
+           found.status == status;
+  }
+};
+
+// One to three words in direct-mapped tables, more in the log.
+constexpr int WORDS_LENGTHS[] = {20, 33, 64, 75, 96, 97, 150, MAX_LINES};
+
 constexpr int LENGTHS[] = {1, 8, 9, LINE_CACHE_NEAR_LENGTH, LINE_CACHE_NEAR_LENGTH + 1, 120, MAX_LINES};
 
 TEST(LineCache, FindsExactlyWhatWasStored) {
@@ -170,6 +215,27 @@ TEST(LineCache, GrowingTableKeepsItsOutcomes) {
         ++doublings;
         StoredOutcome found;
         ASSERT_TRUE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found)) << i;
+        EXPECT_TRUE(c.matches(found));
+      }
+      bytes = now;
+    }
+    EXPECT_EQ(doublings, 5);
+  }
+  // The tables of lines kept packed in words, up to 131 072 slots: the last
+  // doubling goes past the 65 536 whose hash bits the slots keep.
+  for (int length : {50, 96}) {
+    SCOPED_TRACE(std::to_string(length) + " cells in words");
+    const LineCachePtr memo = make_line_cache();
+    size_t bytes = 0;
+    int doublings = 0;
+    for (uint32_t i = 0; i < 1000000 && doublings < 5; ++i) {
+      const WordsCase c(i, length);
+      c.store(*memo);
+      const size_t now = line_cache_stats(*memo).bytes;
+      if (bytes != 0 && now > bytes) {
+        ++doublings;
+        WordsOutcome found;
+        ASSERT_TRUE(c.find(*memo, &found)) << i;
         EXPECT_TRUE(c.matches(found));
       }
       bytes = now;
@@ -306,6 +372,31 @@ struct PackedCase {
   }
 };
 
+TEST(LineCache, WordsLinesFindExactlyWhatWasStored) {
+  for (int length : WORDS_LENGTHS) {
+    SCOPED_TRACE(length);
+    const LineCachePtr memo = make_line_cache();
+    const WordsCase c(7, length);
+    WordsOutcome found;
+    EXPECT_FALSE(c.find(*memo, &found));
+    c.store(*memo);
+    ASSERT_TRUE(c.find(*memo, &found));
+    EXPECT_TRUE(c.matches(found));
+    // Another cell in the last word, another position: no outcome.
+    WordsCase other = c;
+    other.before.back() ^= 1;
+    EXPECT_FALSE(other.find(*memo, &found));
+    other = c;
+    ++other.position;
+    EXPECT_FALSE(other.find(*memo, &found));
+    // A line of fewer words at the same position and hash: no outcome.
+    if (c.words > 1) {
+      EXPECT_FALSE(line_cache_find_words(*memo, c.position, c.before.data(), c.words - 1, c.hash, &found));
+    }
+    expect_counts(*memo, 1, 1, c.words > 1 ? 5 : 4);
+  }
+}
+
 TEST(LineCache, PackedLinesFindExactlyWhatWasStored) {
   const LineCachePtr memo = make_line_cache();
   PackedOutcome found;
@@ -364,6 +455,17 @@ TEST(LineCache, ThreadsShareOneMemo) {
     std::mt19937 rng(seed);
     for (uint32_t round = 0; round < ROUNDS; ++round) {
       const auto i = static_cast<uint32_t>(rng() % KEYS);
+      if (i % 5 == 1) {
+        const WordsCase c(i, i % 2 == 0 ? 75 : 200);
+        WordsOutcome found;
+        if (c.find(*memo, &found)) {
+          hits.fetch_add(1, std::memory_order_relaxed);
+          if (!c.matches(found)) wrong.fetch_add(1, std::memory_order_relaxed);
+        } else {
+          c.store(*memo);
+        }
+        continue;
+      }
       if (i % 3 == 0) {
         const PackedCase c(i, 32);
         PackedOutcome found;
@@ -418,12 +520,9 @@ std::string solve_text(const std::string& puzzle, int32_t level) {
   return "status " + std::to_string(outcome.status) + "\n" + outcome.out + outcome.messages;
 }
 
-// Rows of 80 cells (the log) and columns of 50 (a direct-mapped table), six
-// spots: at level 3 the search ends without an answer after some 300,000
-// steps, many of them on repeated lines.
-TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
-  const std::string puzzle =
-      kerol_test::picture_puzzle(spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}}));
+// The same bytes with a memo, without one and with one that keeps
+// replacing its outcomes.
+void expect_same_bytes_whatever_the_memo_holds(const std::string& puzzle) {
   const std::string with_memo = solve_text(puzzle, 3);
   ASSERT_NE(with_memo.find("allsteps="), std::string::npos);
   std::string without_memo;
@@ -438,6 +537,21 @@ TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
   }
   EXPECT_EQ(without_memo, with_memo);
   EXPECT_EQ(small_memo, with_memo);
+}
+
+// Rows of 80 cells and columns of 50, six spots: at level 3 the search ends
+// without an answer after some 300,000 steps, many of them on repeated
+// lines. In black the grid keeps the lines packed in words (tables of three
+// and two words); in colour r, whose code does not fit two bits, the rows
+// go to the log and the columns to a direct-mapped table.
+TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
+  for (const char ink : {'#', 'r'}) {
+    SCOPED_TRACE(std::string("ink ") + ink);
+    std::vector<std::string> picture =
+        spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}});
+    for (std::string& row : picture) std::replace(row.begin(), row.end(), '#', ink);
+    expect_same_bytes_whatever_the_memo_holds(kerol_test::picture_puzzle(picture));
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -89,7 +89,7 @@ inline std::vector<uint8_t> neighbour_counts_for(const std::vector<int8_t>& cell
 // Where what a solve state keeps beside its grid disagrees with the grid: ""
 // when the column mirror holds every column, the eight bytes past both grids
 // are still unknown, and every line hash is the hash of its line's cells
-// computed from scratch.
+// computed from scratch, and so is every packed line where they are kept.
 inline std::string derived_fault(const SolveState& state) {
   for (int x = 0; x < state.width; ++x) {
     for (int y = 0; y < state.height; ++y) {
@@ -116,6 +116,26 @@ inline std::string derived_fault(const SolveState& state) {
     if (state.line_hashes[state.line_slot[state.height + x]] !=
         line_hash_of_cells(state.line_keys, line.data(), state.height)) {
       return "hash of column " + std::to_string(x) + " is stale";
+    }
+  }
+  // Packed lines, where kept: two bits a cell, 32 cells a word.
+  if (state.packed_words != nullptr) {
+    for (int orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
+      const bool is_row = orientation == ORIENT_ROW;
+      for (int index = 0; index < (is_row ? state.height : state.width); ++index) {
+        const int length = is_row ? state.width : state.height;
+        const uint64_t* words = is_row ? packed_row(state, index) : packed_column(state, index);
+        for (int w = 0; w * 32 < length; ++w) {
+          uint64_t expected = 0;
+          for (int p = 32 * w; p < std::min(length, 32 * w + 32); ++p) {
+            const int8_t code = is_row ? state.cells[p + index * state.width] : state.cells[index + p * state.width];
+            expected |= static_cast<uint64_t>(code) << (2 * (p - 32 * w));
+          }
+          if (words[w] != expected) {
+            return std::string(is_row ? "packed row " : "packed column ") + std::to_string(index) + " is stale";
+          }
+        }
+      }
     }
   }
   return "";

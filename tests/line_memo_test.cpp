@@ -1,6 +1,7 @@
 // The line memo against deductions without it: short lines replayed from the
-// near table, long lines from the far log, and the far log going round its
-// reserve, each step giving exactly what the same step without a memo gives.
+// near table, long lines from the far log, lines kept packed in words, and
+// the far log going round its reserve, each step giving exactly what the
+// same step without a memo gives.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ class MemoPair {
     memo_.state.memo = &cache;
   }
   bool packed() const { return memo_.state.packed_lines; }
+  bool words() const { return memo_.state.packed_words != nullptr; }
 
   // Makes the cells of `known` ('?' for unknown) the permanent cells of the
   // line on both grids, as depth-0 work would leave them.
@@ -146,6 +148,28 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
       EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
       EXPECT_EQ(line_cache_stats(*cache).lookups, 2 * states.size());
     }
+  }
+
+  // Longer lines of codes up to 3, which the grid keeps packed in words:
+  // three words (a direct-mapped table) and ten (the log).
+  for (const auto& [orientation, length] : {std::pair{ORIENT_ROW, 75}, std::pair{ORIENT_COLUMN, 300}}) {
+    SCOPED_TRACE(std::to_string(length) + " cells in words");
+    const LineCachePtr cache = make_line_cache();
+    MemoPair pair(orientation, "2 A30 1 A3", length, *cache, true);
+    ASSERT_TRUE(pair.words());
+    std::set<std::string> states;
+    for (int variant = 0; variant < 3; ++variant) {
+      for (int first = 0; first < length; first += 7) {
+        for (int second = first; second < length; second += 29) {
+          const std::string known = pattern(length, first, second, variant);
+          if (!states.insert(known).second) continue;
+          pair.set_line(known);
+          pair.deduce_and_compare(true, true);
+          pair.deduce_and_compare(true, false);
+        }
+      }
+    }
+    EXPECT_EQ(line_cache_stats(*cache).hits, states.size());
   }
 
   // A column of 300 cells: its outcomes go to the far log, which is given a

@@ -153,6 +153,25 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
   return outcome.result;
 }
 
+// Replays a stored outcome of a line kept packed in words: the cells whose
+// two bits differ between the line's words now and the words after, in
+// ascending order. The differences are taken before the first write, which
+// changes the line's words.
+int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, const LineWriter& writer) {
+  uint64_t changed[PACKED_WORDS_MAX];
+  for (int w = 0; w < words; ++w) {
+    const uint64_t bits = now[w] ^ outcome.after[w];
+    changed[w] = (bits | bits >> 1) & 0x5555555555555555ull;
+  }
+  for (int w = 0; w < words; ++w) {
+    for (uint64_t set = changed[w]; set != 0; set &= set - 1) {
+      const int bit = __builtin_ctzll(set);
+      writer.set(PACKED_LINE_CELLS * w + (bit >> 1), static_cast<int8_t>(outcome.after[w] >> bit & 3));
+    }
+  }
+  return outcome.result;
+}
+
 // The deduction on the line's cells as they stand; out of line, so that the
 // replays of packed lines, which never read the cells, stay small.
 [[gnu::noinline]] int build_line(const LineRecord& line, int position, SolveState& state, const LineWriter& writer,
@@ -187,6 +206,26 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
   return result;
 }
 
+// A line the grid keeps packed in words, with a memo: the words are the key.
+[[gnu::noinline]] int deduce_words(const LineRecord& line, int position, SolveState& state, LineCache& memo,
+                                   const LineWriter& writer, int8_t* status) {
+  const bool is_row = line.orientation == ORIENT_ROW;
+  const uint64_t* now = is_row ? packed_row(state, line.index) : packed_column(state, line.index);
+  const int words = is_row ? state.packed_row_words : state.packed_column_words;
+  const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
+  WordsOutcome stored;
+  if (line_cache_find_words(memo, position, now, words, hash, &stored)) {
+    *status = stored.status;
+    return replay_words(now, words, stored, writer);
+  }
+  // The key is the line as it was before this deduction set any cell.
+  uint64_t key[PACKED_WORDS_MAX];
+  std::memcpy(key, now, static_cast<size_t>(words) * sizeof *key);
+  const int result = build_line(line, position, state, writer, status);
+  line_cache_store_words(memo, position, key, now, words, hash, static_cast<int8_t>(result), *status);
+  return result;
+}
+
 }  // namespace
 
 int deduce_line(const LineRecord* table, int position, SolveState& state) {
@@ -210,6 +249,8 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
       result = build_line(line, position, state, writer, &status);
       line_cache_store_packed(*memo, position, key, state.line_hashes[position], static_cast<int8_t>(result), status);
     }
+  } else if (memo != nullptr && state.packed_words != nullptr) {
+    result = deduce_words(line, position, state, *memo, writer, &status);
   } else {
     result = deduce_unpacked(line, position, state, memo, writer, &status);
   }
@@ -221,13 +262,19 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
 void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int32_t first) {
   const bool is_row = line.orientation == ORIENT_ROW;
   const int crossing_length = is_row ? state.height : state.width;
+  const int crossing_words = is_row ? state.packed_column_words : state.packed_row_words;
   const int crossing_base = is_row ? state.height : 0;
   const int32_t first_cell = is_row ? line.index * state.width : line.index;
   const int32_t cell_step = is_row ? 1 : state.width;
   for (int32_t e = first; e < state.journal.journal_top; ++e) {
     const int p = (state.journal.journal_cells[e] - first_cell) / cell_step;
     const int crossing = state.line_slot[crossing_base + p];
-    line_cache_prefetch(*state.memo, crossing_length, line_cache_mix(crossing, state.line_hashes[crossing]));
+    const uint64_t hash = line_cache_mix(crossing, state.line_hashes[crossing]);
+    if (state.packed_words != nullptr) {
+      line_cache_prefetch_words(*state.memo, crossing_words, hash);
+    } else {
+      line_cache_prefetch(*state.memo, crossing_length, hash);
+    }
   }
 }
 

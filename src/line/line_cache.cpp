@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -71,9 +72,30 @@ constexpr int NEAR_KEY = 2 + MASK_WORDS;  // first key word
 constexpr int PACKED_TABLE = 0;
 constexpr size_t PACKED_STRIDE = 32;
 
-size_t slot_stride(int words) {
-  if (words == PACKED_TABLE) return PACKED_STRIDE;
-  const size_t bytes = 8 * NEAR_KEY + 16 * static_cast<size_t>(words);
+// Tables NEAR_WORDS + 1 to NEAR_WORDS + LONG_WORDS hold lines kept packed
+// in words (see line_cache_find_words) of up to LONG_WORDS words, table
+// NEAR_WORDS + n those of n words, in slots of 32 bytes for one word and of
+// one 64-byte line for two or three:
+//   word 0          version and tag, as in a short line's slot,
+//   word 1          table position, word count, result and status, and the
+//                   hash's low bits, as in a short line's slot,
+//   n words         the key, the line's cells packed,
+//   n words         the cells after the deduction, packed.
+// Longer ones go to the far log, as the longer lines of cell codes do.
+constexpr int LONG_WORDS = 3;
+constexpr int WORDS_TABLES = NEAR_WORDS;  // table WORDS_TABLES + n: n words
+constexpr int TABLE_COUNT = WORDS_TABLES + LONG_WORDS + 1;
+constexpr int WORDS_KEY = 2;  // first key word
+
+enum TableKind : uint8_t { NEAR_KIND, PACKED_KIND, WORDS_KIND };
+TableKind kind_of_table(int table) {
+  return table == PACKED_TABLE ? PACKED_KIND : table > WORDS_TABLES ? WORDS_KIND : NEAR_KIND;
+}
+
+size_t slot_stride(int table) {
+  if (table == PACKED_TABLE || table == WORDS_TABLES + 1) return PACKED_STRIDE;
+  if (table > WORDS_TABLES) return LINE_BYTES;
+  const size_t bytes = 8 * NEAR_KEY + 16 * static_cast<size_t>(table);
   return (bytes + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
 }
 
@@ -174,15 +196,16 @@ struct Table {
   alignas(64) std::atomic<size_t> replaced{0};  // outcomes replaced since the last doubling
   std::atomic<bool> growing{false};             // a thread is doubling the slots in use
   bool huge = false;                            // the reservation is aligned for huge pages
+  TableKind kind = NEAR_KIND;
 };
 
 }  // namespace
 
 struct LineCache {
-  std::atomic<Table*> tables[NEAR_WORDS + 1] = {};
+  std::atomic<Table*> tables[TABLE_COUNT] = {};
   std::atomic<FarLog*> far{nullptr};
   std::atomic<bool> far_unavailable{false};
-  std::atomic<bool> unavailable[NEAR_WORDS + 1] = {};  // no reservation could be had
+  std::atomic<bool> unavailable[TABLE_COUNT] = {};  // no reservation could be had
   std::mutex create_lock;
   // Set once several threads share the memo: from then on the far log's
   // index is mapped in whole (see populate_far).
@@ -290,7 +313,7 @@ void populate(uint8_t* begin, size_t bytes) {
 #endif
 }
 
-// Reserves the table for slots of `words` cell words: as many slots as the
+// Reserves table number `words` (see slot_stride): as many slots as the
 // budget allows, fewer when the system refuses, none below MIN_RESERVE.
 Table* create_table(LineCache& cache, int words) {
   const size_t stride = slot_stride(words);
@@ -320,6 +343,7 @@ Table* create_table(LineCache& cache, int words) {
     table->stride = stride;
     table->capacity = capacity;
     table->huge = huge;
+    table->kind = kind_of_table(words);
     size_t first = 1;
     while (first * 2 * stride <= FIRST_BYTES && first * 2 <= capacity) first *= 2;
     table->mask.store(first - 1, std::memory_order_relaxed);
@@ -356,13 +380,25 @@ Table* table_for_store(LineCache& cache, int words) {
   return create_once(cache, cache.tables[words], cache.unavailable[words], [&] { return create_table(cache, words); });
 }
 
+// The hash a line kept packed in `words` words had when stored, from its
+// table position and its packed cells.
+uint64_t words_hash(int position, const uint64_t* cells, int words) {
+  int8_t codes[PACKED_WORDS_MAX * PACKED_LINE_CELLS];
+  const int length = std::min(words * PACKED_LINE_CELLS, MAX_LINES);
+  for (int p = 0; p < length; ++p) {
+    codes[p] = static_cast<int8_t>(cells[p / PACKED_LINE_CELLS] >> (2 * (p % PACKED_LINE_CELLS)) & 3);
+  }
+  return line_cache_hash(position, codes, length);
+}
+
 // After the slots in use doubled from mask + 1: copies each outcome of the
 // lower half whose hash now picks the upper half to its new slot, so that a
 // growing table keeps what it holds. A packed slot's hash is computed again
-// from its position and key; a short line's slot holds the low bits of its
-// hash in its identity word, and beyond them its hash is computed again from
-// its key. A slot of the upper half that a store has written meanwhile keeps
-// its outcome; a slot being written is passed over.
+// from its position and key; the slot of a short line or of a line kept
+// packed in words holds the low bits of its hash in its identity word, and
+// beyond them its hash is computed again from its key. A slot of the upper
+// half that a store has written meanwhile keeps its outcome; a slot being
+// written is passed over.
 void move_to_upper_half(Table& table, size_t mask) {
   constexpr size_t MAX_SLOT_WORDS = 3 * LINE_BYTES / 8;
   const size_t words = table.stride / 8;
@@ -375,9 +411,9 @@ void move_to_upper_half(Table& table, size_t mask) {
     // again from the whole key.
     const uint64_t identity = load_acquire(from[1]);
     bool moves;
-    if (table.stride == PACKED_STRIDE) {
+    if (table.kind == PACKED_KIND) {
       moves = (line_cache_mix(static_cast<int>(head >> 32 & 0xFFFF), identity) & (mask + 1)) != 0;
-    } else if ((identity >> 16 & 0xFFFF) > static_cast<uint64_t>(LINE_CACHE_NEAR_LENGTH)) {
+    } else if (table.kind == NEAR_KIND && (identity >> 16 & 0xFFFF) > static_cast<uint64_t>(LINE_CACHE_NEAR_LENGTH)) {
       continue;
     } else {
       moves = mask + 1 > NEAR_HASH_BITS || (identity >> 48 & (mask + 1)) != 0;
@@ -387,10 +423,12 @@ void move_to_upper_half(Table& table, size_t mask) {
     copy[1] = identity;
     for (size_t w = 2; w < words; ++w) copy[w] = load_acquire(from[w]);
     if (load_acquire(from[0]) != head) continue;
-    if (table.stride != PACKED_STRIDE && mask + 1 > NEAR_HASH_BITS) {
+    if (table.kind != PACKED_KIND && mask + 1 > NEAR_HASH_BITS) {
       const int position = static_cast<int>(identity & 0xFFFF);
       const int length = static_cast<int>(identity >> 16 & 0xFFFF);
-      const uint64_t hash = line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
+      const uint64_t hash = table.kind == WORDS_KIND
+                                ? words_hash(position, copy + WORDS_KEY, length)
+                                : line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
       if (hash >> 32 != head >> 32 || (hash & (mask + 1)) == 0) continue;
     }
     auto* to = reinterpret_cast<uint64_t*>(table.base + (i + mask + 1) * table.stride);
@@ -627,6 +665,39 @@ bool enter_chunk(uint64_t& chunk, uint64_t turn) {
 // what was written to the writer that next moves the chunk on.
 void leave_chunk(uint64_t& chunk) { std::atomic_ref<uint64_t>(chunk).fetch_sub(1, std::memory_order_release); }
 
+// Appends an entry of `entry_words` words to the log, written by
+// `write(entry)`, and publishes it in the index under `hash`; counts the
+// store, or a skipped one when the log has no place for it.
+template <typename Write>
+void append_far(LineCache& cache, FarLog& far, size_t entry_words, uint64_t hash, Write write) {
+  const uint64_t log_position = claim(far, entry_words);
+  if (log_position == UINT64_MAX) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  const LineCacheFarStoreHook hook = far_store_hook.load(std::memory_order_relaxed);
+  if (hook != nullptr) hook(cache, 0);
+  const size_t offset = log_position & (far.capacity - 1);
+  const uint64_t turn = turn_of(far, log_position);
+  uint64_t& first = first_chunk(far, offset);
+  uint64_t& last = last_chunk(far, offset, entry_words * 8);
+  if (!enter_chunk(first, turn)) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  if (&last != &first && !enter_chunk(last, turn)) {
+    leave_chunk(first);
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  if (hook != nullptr) hook(cache, 1);
+  write(reinterpret_cast<uint64_t*>(far.ring_base + offset));
+  leave_chunk(first);
+  if (&last != &first) leave_chunk(last);
+  store_release(slot_to_replace(index_bucket(far, hash)), index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
+  count(counters_of(cache).stores);
+}
+
 void store_far(LineCache& cache, int position, const int8_t* before, const int8_t* after, int length, uint64_t hash,
                int8_t result, int8_t status) {
   FarLog* far = far_for_store(cache);
@@ -649,46 +720,51 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
   // The last words of both lists are stored whole: clear what follows.
   std::memset(positions + set_count, 0, 4 * sizeof positions[0]);
   std::memset(codes + set_count, 0, 8);
-  const size_t entry_words = far_entry_words(words, set_count);
-  const uint64_t log_position = claim(*far, entry_words);
-  if (log_position == UINT64_MAX) {
+  append_far(cache, *far, far_entry_words(words, set_count), hash, [&](uint64_t* entry) {
+    store_release(entry[0], identity_word(position, length, result, status, set_count));
+    for (int i = 0; i < words; ++i) store_release(entry[1 + i], cell_word(before, length, i));
+    uint64_t* list = entry + 1 + words;
+    for (int i = 0; i < (set_count + 3) / 4; ++i) {
+      uint64_t word;
+      std::memcpy(&word, positions + 4 * i, 8);
+      store_release(*list++, word);
+    }
+    for (int i = 0; i < (set_count + 7) / 8; ++i) {
+      uint64_t word;
+      std::memcpy(&word, codes + 8 * i, 8);
+      store_release(*list++, word);
+    }
+  });
+}
+
+// An entry of a line kept packed in words: the identity word (table
+// position, the word count with WORDS_ENTRY, result, status), the key
+// words, the words after the deduction.
+constexpr int WORDS_ENTRY = 0x8000;
+
+void store_far_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
+                     uint64_t hash, int8_t result, int8_t status) {
+  FarLog* far = far_for_store(cache);
+  if (far == nullptr) {
     count(counters_of(cache).skipped_stores);
     return;
   }
-  const LineCacheFarStoreHook hook = far_store_hook.load(std::memory_order_relaxed);
-  if (hook != nullptr) hook(cache, 0);
-  const size_t offset = log_position & (far->capacity - 1);
-  const uint64_t turn = turn_of(*far, log_position);
-  uint64_t& first = first_chunk(*far, offset);
-  uint64_t& last = last_chunk(*far, offset, entry_words * 8);
-  if (!enter_chunk(first, turn)) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
-  if (&last != &first && !enter_chunk(last, turn)) {
-    leave_chunk(first);
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
-  if (hook != nullptr) hook(cache, 1);
-  auto* entry = reinterpret_cast<uint64_t*>(far->ring_base + offset);
-  store_release(entry[0], identity_word(position, length, result, status, set_count));
-  for (int i = 0; i < words; ++i) store_release(entry[1 + i], cell_word(before, length, i));
-  uint64_t* list = entry + 1 + words;
-  for (int i = 0; i < (set_count + 3) / 4; ++i) {
-    uint64_t word;
-    std::memcpy(&word, positions + 4 * i, 8);
-    store_release(*list++, word);
-  }
-  for (int i = 0; i < (set_count + 7) / 8; ++i) {
-    uint64_t word;
-    std::memcpy(&word, codes + 8 * i, 8);
-    store_release(*list++, word);
-  }
-  leave_chunk(first);
-  if (&last != &first) leave_chunk(last);
-  store_release(slot_to_replace(index_bucket(*far, hash)), index_tag(hash) << LOG_POSITION_BITS | (log_position + 1));
-  count(counters_of(cache).stores);
+  append_far(cache, *far, 1 + 2 * static_cast<size_t>(words), hash, [&](uint64_t* entry) {
+    store_release(entry[0], identity_word(position, words | WORDS_ENTRY, result, status));
+    for (int i = 0; i < words; ++i) store_release(entry[1 + i], before[i]);
+    for (int i = 0; i < words; ++i) store_release(entry[1 + words + i], after[i]);
+  });
+}
+
+// Whether the entry of `bytes` bytes at `offset`, of the turn of the ring
+// that `log_position` belongs to, is still that turn's: a writer of a newer
+// turn moves the chunk on before it writes there, so when the entry's
+// chunks are still at its turn, what was read is the entry (the loads that
+// read it were acquire loads, so these two come after them).
+bool entry_still_there(const FarLog& far, uint64_t log_position, size_t offset, size_t bytes) {
+  const uint64_t turn = turn_of(far, log_position);
+  return (load_acquire(first_chunk(far, offset)) & ~CHUNK_WRITERS) == turn &&
+         (load_acquire(last_chunk(far, offset, bytes)) & ~CHUNK_WRITERS) == turn;
 }
 
 // Copies the outcome of the entry at `log_position` into *outcome if the
@@ -718,31 +794,53 @@ bool read_far_entry(const FarLog& far, uint64_t log_position, int position, cons
     const uint64_t word = load_acquire(*list++);
     std::memcpy(outcome->set_codes + 8 * i, &word, 8);
   }
-  // A writer of a newer turn moves the chunk on before it writes there:
-  // if the entry's chunks are still at its turn, what was read is the entry
-  // (the loads above are acquire loads, so these two come after them).
-  const uint64_t turn = turn_of(far, log_position);
-  if ((load_acquire(first_chunk(far, offset)) & ~CHUNK_WRITERS) != turn ||
-      (load_acquire(last_chunk(far, offset, bytes)) & ~CHUNK_WRITERS) != turn) {
-    return false;
-  }
+  if (!entry_still_there(far, log_position, offset, bytes)) return false;
   outcome->set_count = static_cast<int16_t>(set_count);
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
   return true;
 }
 
+// Copies the outcome of the words entry at `log_position` into *outcome if
+// the entry holds this key and is still there.
+bool read_far_words(const FarLog& far, uint64_t log_position, int position, const uint64_t* cells, int words,
+                    WordsOutcome* outcome) {
+  const size_t offset = log_position & (far.capacity - 1);
+  const size_t bytes = (1 + 2 * static_cast<size_t>(words)) * 8;
+  if (offset + bytes > far.capacity) return false;
+  const auto* entry = reinterpret_cast<const uint64_t*>(far.ring_base + offset);
+  const uint64_t identity = load_acquire(entry[0]);
+  if ((identity & IDENTITY_KEY) != (identity_word(position, words | WORDS_ENTRY, 0, 0) & IDENTITY_KEY)) return false;
+  uint64_t differ = 0;
+  for (int i = 0; i < words; ++i) differ |= load_acquire(entry[1 + i]) ^ cells[i];
+  if (differ != 0) return false;
+  for (int i = 0; i < words; ++i) outcome->after[i] = load_acquire(entry[1 + words + i]);
+  if (!entry_still_there(far, log_position, offset, bytes)) return false;
+  outcome->result = static_cast<int8_t>(identity >> 32);
+  outcome->status = static_cast<int8_t>(identity >> 40);
+  return true;
+}
+
+// Looks `hash` up in the log's index: true when `read(log_position)` takes
+// the outcome of one of the entries the index holds under its tag.
+template <typename Read>
+bool find_far_entry(const FarLog& far, uint64_t hash, Read read) {
+  const uint64_t* bucket = index_bucket(far, hash);
+  for (size_t way = 0; way < INDEX_WAYS; ++way) {
+    const uint64_t slot = load_acquire(bucket[way]);
+    if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
+    if (read((slot & LOG_POSITION_MASK) - 1)) return true;
+  }
+  return false;
+}
+
 bool find_far(const LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,
               StoredOutcome* outcome) {
   const FarLog* far = cache.far.load(std::memory_order_acquire);
   if (far == nullptr) return false;
-  const uint64_t* bucket = index_bucket(*far, hash);
-  for (size_t way = 0; way < INDEX_WAYS; ++way) {
-    const uint64_t slot = load_acquire(bucket[way]);
-    if (slot == 0 || slot >> LOG_POSITION_BITS != index_tag(hash)) continue;
-    if (read_far_entry(*far, (slot & LOG_POSITION_MASK) - 1, position, cells, length, outcome)) return true;
-  }
-  return false;
+  return find_far_entry(*far, hash, [&](uint64_t log_position) {
+    return read_far_entry(*far, log_position, position, cells, length, outcome);
+  });
 }
 
 }  // namespace
@@ -850,6 +948,73 @@ void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t c
   const Table* table = table_for(cache, PACKED_TABLE);
   if (table == nullptr) return;
   __builtin_prefetch(slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells)));
+}
+
+bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, uint64_t hash,
+                           WordsOutcome* outcome) {
+  LineCache::Counters& counters = counters_of(cache);
+  count(counters.lookups);
+  if (words > LONG_WORDS) {
+    const FarLog* far = cache.far.load(std::memory_order_acquire);
+    if (far == nullptr || !find_far_entry(*far, hash, [&](uint64_t log_position) {
+          return read_far_words(*far, log_position, position, cells, words, outcome);
+        })) {
+      return false;
+    }
+    count(counters.hits);
+    return true;
+  }
+  const Table* table = table_for(cache, WORDS_TABLES + words);
+  if (table == nullptr) return false;
+  const uint64_t* slot = slot_of(*table, table->mask.load(std::memory_order_relaxed), hash);
+  const uint64_t head = load_acquire(slot[0]);
+  if ((head & 1) != 0 || head >> 32 != hash >> 32) return false;
+  const uint64_t identity = load_acquire(slot[1]);
+  if ((identity & IDENTITY_KEY) != (identity_word(position, words, 0, 0) & IDENTITY_KEY)) return false;
+  // Every key word is compared; one test at the end.
+  uint64_t differ = 0;
+  for (int i = 0; i < words; ++i) differ |= load_acquire(slot[WORDS_KEY + i]) ^ cells[i];
+  if (differ != 0) return false;
+  for (int i = 0; i < words; ++i) outcome->after[i] = load_acquire(slot[WORDS_KEY + words + i]);
+  // A writer that started meanwhile has changed the version.
+  if (load_acquire(slot[0]) != head) return false;
+  outcome->result = static_cast<int8_t>(identity >> 32);
+  outcome->status = static_cast<int8_t>(identity >> 40);
+  count(counters.hits);
+  return true;
+}
+
+void line_cache_store_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
+                            uint64_t hash, int8_t result, int8_t status) {
+  if (words > LONG_WORDS) {
+    store_far_words(cache, position, before, after, words, hash, result, status);
+    return;
+  }
+  Table* table = table_for_store(cache, WORDS_TABLES + words);
+  if (table == nullptr) {
+    count(counters_of(cache).skipped_stores);
+    return;
+  }
+  const size_t mask = table->mask.load(std::memory_order_relaxed);
+  uint64_t* slot = slot_of(*table, mask, hash);
+  const uint64_t old = begin_write(cache, slot);
+  if ((old & 1) != 0) return;
+  store_release(slot[1], identity_word(position, words, result, status) | (hash & NEAR_HASH_BITS) << 48);
+  for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + i], before[i]);
+  for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + words + i], after[i]);
+  end_write(cache, *table, mask, slot, old, (hash >> 32) << 32);
+}
+
+void line_cache_prefetch_words(const LineCache& cache, int words, uint64_t hash) {
+  if (words > LONG_WORDS) {
+    if (const FarLog* far = cache.far.load(std::memory_order_acquire)) __builtin_prefetch(index_bucket(*far, hash));
+    return;
+  }
+  const Table* table = table_for(cache, WORDS_TABLES + words);
+  if (table == nullptr) return;
+  const auto* slot =
+      reinterpret_cast<const uint8_t*>(slot_of(*table, table->mask.load(std::memory_order_relaxed), hash));
+  __builtin_prefetch(slot);
 }
 
 bool line_cache_find(LineCache& cache, int position, const int8_t* cells, int length, uint64_t hash,

@@ -124,6 +124,23 @@ void line_cache_store_packed(LineCache& cache, int position, uint64_t before, ui
                              int8_t status);
 void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells);
 
+// Lines the grid keeps packed in words (SolveGrid::packed_words, 1 to
+// PACKED_WORDS_MAX words of 32 cells each) have tables of their own, one per
+// word count, keyed by the table position and the packed cells and chosen by
+// the hash of line_cache_mix, with slots of the key and the cells after the
+// deduction packed likewise: a 75-cell line is one 64-byte line, where its
+// cells a byte each take three. The same rules hold as for the other tables.
+struct WordsOutcome {
+  uint64_t after[PACKED_WORDS_MAX];
+  int8_t result;
+  int8_t status;
+};
+bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, uint64_t hash,
+                           WordsOutcome* outcome);
+void line_cache_store_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
+                            uint64_t hash, int8_t result, int8_t status);
+void line_cache_prefetch_words(const LineCache& cache, int words, uint64_t hash);
+
 // Upper bound of the address space a memo created from now on reserves, in
 // bytes (tests use it to reach the fallbacks without a process limit); 0
 // restores the default.

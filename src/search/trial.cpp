@@ -70,6 +70,11 @@ void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int r
   if (state.memo != nullptr && state.packed_lines) {
     line_cache_prefetch_packed(*state.memo, row_slot, state.line_hashes[row_slot]);
     line_cache_prefetch_packed(*state.memo, column_slot, state.line_hashes[column_slot]);
+  } else if (state.memo != nullptr && state.packed_words != nullptr) {
+    line_cache_prefetch_words(*state.memo, state.packed_row_words,
+                              line_cache_mix(row_slot, state.line_hashes[row_slot]));
+    line_cache_prefetch_words(*state.memo, state.packed_column_words,
+                              line_cache_mix(column_slot, state.line_hashes[column_slot]));
   } else if (state.memo != nullptr) {
     line_cache_prefetch(*state.memo, state.width, line_cache_mix(row_slot, state.line_hashes[row_slot]));
     line_cache_prefetch(*state.memo, state.height, line_cache_mix(column_slot, state.line_hashes[column_slot]));

@@ -327,6 +327,7 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     // the hashes.
     std::memcpy(state.line_keys, source.line_keys, sizeof state.line_keys);
     state.packed_lines = source.packed_lines;
+    if (source.packed_words != nullptr) state.packed_words = state.packed_room;
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
     created->grids.attach_journal(state);
     state.memo = slot.memo;

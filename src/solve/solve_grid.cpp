@@ -29,7 +29,31 @@ void attach_grid_mirror(SolveGrid& grid, int8_t* column_cells) {
   grid.row_reciprocal = grid.width > 0 ? ((uint64_t{1} << 32) + grid.width - 1) / grid.width : 0;
 }
 
+namespace {
+
+// The packed words of `length` cells read `step` apart from `cells`.
+void pack_line(uint64_t* words, const int8_t* cells, int length, int step) {
+  std::memset(words, 0, static_cast<size_t>((length + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS) * sizeof *words);
+  for (int p = 0; p < length; ++p) {
+    words[p / PACKED_LINE_CELLS] |= static_cast<uint64_t>(static_cast<uint8_t>(cells[p * step]))
+                                    << (2 * (p % PACKED_LINE_CELLS));
+  }
+}
+
+bool packed_line_matches(const uint64_t* words, const int8_t* cells, int length, int step) {
+  uint64_t expected[PACKED_WORDS_MAX];
+  pack_line(expected, cells, length, step);
+  return std::memcmp(expected, words,
+                     static_cast<size_t>((length + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS) * sizeof *words) == 0;
+}
+
+}  // namespace
+
 void rehash_lines(SolveGrid& grid) {
+  if (grid.packed_words != nullptr) {
+    for (int y = 0; y < grid.height; ++y) pack_line(packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1);
+    for (int x = 0; x < grid.width; ++x) pack_line(packed_column(grid, x), grid.cells + x, grid.height, grid.width);
+  }
   for (int y = 0; y < grid.height; ++y) {
     grid.line_hashes[grid.line_slot[y]] = line_hash_of_cells(grid.line_keys, grid.cells + y * grid.width, grid.width);
   }
@@ -48,34 +72,44 @@ GridBlock grid_block(const PuzzleLayout& layout) {
 
 namespace {
 
-// A trial grid copy: the grid block, the line hashes, known_cells.
+// A trial grid copy: the grid block, the line hashes, the packed lines when
+// kept, known_cells.
 size_t hash_bytes(const PuzzleLayout& layout) {
   return static_cast<size_t>(layout.width + layout.height) * sizeof(uint64_t);
+}
+size_t packed_bytes(const SolveGrid& grid) {
+  return grid.packed_words != nullptr ? packed_word_count(grid) * sizeof(uint64_t) : 0;
 }
 
 }  // namespace
 
-size_t trial_grid_size(const PuzzleLayout& layout) {
-  const size_t total = grid_block(layout).bytes + hash_bytes(layout) + 8;
+size_t trial_grid_size(const SolveGrid& grid) {
+  const size_t total = grid_block(grid).bytes + hash_bytes(grid) + packed_bytes(grid) + 8;
   return total <= TRIAL_GRID_LIMIT ? total : 0;
 }
 
 void copy_trial_grid(SolveGrid& grid) {
   const size_t block = grid_block(grid).bytes;
   const size_t hashes = hash_bytes(grid);
+  const size_t packed = packed_bytes(grid);
   uint8_t* saved = grid.trial_grids + static_cast<size_t>(grid.current_level) * grid.trial_grid_bytes;
   std::memcpy(saved, grid.cells, block);
   std::memcpy(saved + block, grid.line_hashes, hashes);
-  std::memcpy(saved + block + hashes, &grid.known_cells, sizeof grid.known_cells);
+  if (packed != 0) std::memcpy(saved + block + hashes, grid.packed_words, packed);
+  std::memcpy(saved + block + hashes + packed, &grid.known_cells, sizeof grid.known_cells);
   grid.trial_grid_saved |= uint32_t{1} << grid.current_level;
 }
 
 void choose_line_keys(SolveGrid& grid, const LineRecord* table) {
-  bool packed = grid.width <= PACKED_LINE_CELLS && grid.height <= PACKED_LINE_CELLS;
-  for (int p = 0; packed && p < grid.width + grid.height; ++p) {
-    for (int k = 0; k < table[p].clue_count; ++k) packed = packed && table[p].clues[k].color <= PACKED_CODE_LIMIT;
+  bool codes_fit = true;
+  for (int p = 0; codes_fit && p < grid.width + grid.height; ++p) {
+    for (int k = 0; k < table[p].clue_count; ++k) codes_fit = codes_fit && table[p].clues[k].color <= PACKED_CODE_LIMIT;
   }
+  const bool packed = codes_fit && grid.width <= PACKED_LINE_CELLS && grid.height <= PACKED_LINE_CELLS;
   grid.packed_lines = packed;
+  // Codes that fit two bits, on lines too long for packed keys: the grid
+  // keeps the lines packed beside the hashes.
+  grid.packed_words = codes_fit && !packed ? grid.packed_room : nullptr;
   for (int p = 0; p < MAX_LINES; ++p) {
     grid.line_keys[p] =
         packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
@@ -90,10 +124,12 @@ void journal_undo_level(SolveGrid& grid) {
   if ((grid.trial_grid_saved >> grid.current_level & 1) != 0) {
     const size_t block = grid_block(grid).bytes;
     const size_t hashes = hash_bytes(grid);
+    const size_t packed = packed_bytes(grid);
     const uint8_t* saved = grid.trial_grids + static_cast<size_t>(grid.current_level) * grid.trial_grid_bytes;
     std::memcpy(grid.cells, saved, block);
     std::memcpy(grid.line_hashes, saved + block, hashes);
-    std::memcpy(&grid.known_cells, saved + block + hashes, sizeof grid.known_cells);
+    if (packed != 0) std::memcpy(grid.packed_words, saved + block + hashes, packed);
+    std::memcpy(&grid.known_cells, saved + block + hashes + packed, sizeof grid.known_cells);
     grid.journal.journal_top -= count;
     count = 0;
     return;
@@ -122,6 +158,9 @@ void copy_grid(SolveGrid& grid, const SolveGrid& source) {
   std::memcpy(grid.line_status, source.line_status, sizeof grid.line_status);
   std::memcpy(grid.pending_set, source.pending_set, sizeof grid.pending_set);
   std::memcpy(grid.line_hashes, source.line_hashes, sizeof grid.line_hashes);
+  if (grid.packed_words != nullptr && source.packed_words != nullptr) {
+    std::memcpy(grid.packed_words, source.packed_words, packed_word_count(source) * sizeof(uint64_t));
+  }
   grid.known_cells = source.known_cells;
 }
 
@@ -169,6 +208,14 @@ bool grid_consistent(const SolveGrid& grid, int lines) {
     uint64_t hash = 0;
     for (int y = 0; y < grid.height; ++y) hash ^= line_hash_term(grid, y, grid.cells[x + y * grid.width]);
     if (grid.line_hashes[grid.line_slot[grid.height + x]] != hash) return false;
+  }
+  if (grid.packed_words != nullptr) {
+    for (int y = 0; y < grid.height; ++y) {
+      if (!packed_line_matches(packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1)) return false;
+    }
+    for (int x = 0; x < grid.width; ++x) {
+      if (!packed_line_matches(packed_column(grid, x), grid.cells + x, grid.height, grid.width)) return false;
+    }
   }
   for (int p = 0; p < lines; ++p) {
     const bool pending = (grid.pending_set[p >> 6] >> (p & 63) & 1) != 0;

@@ -34,8 +34,8 @@ struct ChangeJournal {
 
 // On a small picture a trial's cells may be taken back by copying back the
 // grid as it stood when the trial began (cells, mirror, neighbour counts,
-// line hashes and known_cells): a few hundred bytes, cheaper than taking
-// back the cells one by one where trials set more than a handful. Which way
+// line hashes, packed lines and known_cells): a few hundred bytes, cheaper
+// than taking back the cells one by one where trials set more than a handful. Which way
 // is cheaper depends on the puzzle, so each trial chooses from the undos
 // taken so far (see save_trial_grid). The journal is kept either way, and
 // both ways leave the same state.
@@ -80,6 +80,13 @@ inline uint64_t line_hash_of_cells(const int8_t* cells, int length) {
 constexpr int PACKED_LINE_CELLS = 32;
 constexpr int PACKED_CODE_LIMIT = 3;
 
+// Where no code above PACKED_CODE_LIMIT occurs but some line is longer than
+// PACKED_LINE_CELLS, the grid keeps each line's cells packed as well, two
+// bits a cell in 64-bit words (cell p in bits 2 (p % 32) of word p / 32,
+// the bits past the line's end clear), so that the memo compares and stores
+// a line as a few words instead of a byte a cell.
+constexpr int PACKED_WORDS_MAX = (MAX_LINES + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS;
+
 // The grid. The size and line_slot come from the puzzle's preparation; the
 // storage is attached by a SolveGrids (solve/solve_grids.h) or by hand in
 // tests.
@@ -118,6 +125,16 @@ struct SolveGrid : PuzzleLayout {
   uint64_t line_hashes[LINE_TABLE_SIZE];
   uint64_t line_keys[MAX_LINES];
   bool packed_lines;
+  // The lines' cells packed (see PACKED_WORDS_MAX), kept by every write,
+  // the undo and the copies: row y at packed_words + y * packed_row_words,
+  // column x at packed_words + packed_columns_at + x * packed_column_words.
+  // nullptr when not kept; packed_room is the storage sized for the
+  // picture, attached by choose_line_keys where the picture allows.
+  uint64_t* packed_words;
+  uint64_t* packed_room;
+  int32_t packed_row_words;     // ceil(width / 32)
+  int32_t packed_column_words;  // ceil(height / 32)
+  int32_t packed_columns_at;    // height * packed_row_words
   // Line status by table position, LINE_PENDING ... LINE_COMPLETE, mirrored
   // in a bit set so that the first pending line is found with a
   // find-first-set instead of a walk over 600 entries.
@@ -163,8 +180,24 @@ inline uint64_t line_hash_term(const SolveGrid& grid, int p, int8_t code) {
 
 // Gives the grid the keys of LINE_HASH_KEYS, or the packed ones when every
 // line of `table` (its first width + height records) allows them, and
-// computes every line hash anew.
+// computes every line hash anew. Where the codes allow packing but the
+// lines are too long for packed keys, attaches packed_room as the packed
+// lines (when there is room) and fills it.
 void choose_line_keys(SolveGrid& grid, const LineRecord* table);
+
+// The packed words of row `y` or column `x` (packed_words must be set).
+inline uint64_t* packed_row(const SolveGrid& grid, int y) {
+  return grid.packed_words + static_cast<std::ptrdiff_t>(y) * grid.packed_row_words;
+}
+inline uint64_t* packed_column(const SolveGrid& grid, int x) {
+  return grid.packed_words + grid.packed_columns_at + static_cast<std::ptrdiff_t>(x) * grid.packed_column_words;
+}
+// Words of packed storage a picture of this size takes.
+inline size_t packed_word_count(const PuzzleLayout& layout) {
+  const size_t row_words = static_cast<size_t>((layout.width + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS);
+  const size_t column_words = static_cast<size_t>((layout.height + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS);
+  return static_cast<size_t>(layout.height) * row_words + static_cast<size_t>(layout.width) * column_words;
+}
 
 // The building blocks of the writes further down; outside this module only
 // tests use them, to lay out a grid by hand.
@@ -178,6 +211,11 @@ inline void write_cell_in_lines(SolveGrid& grid, int32_t cell, int x, int y, int
   if (grid.column_cells != nullptr) grid.column_cells[x * grid.height + y] = value;
   grid.line_hashes[row_position] ^= line_hash_term(grid, x, before) ^ line_hash_term(grid, x, value);
   grid.line_hashes[column_position] ^= line_hash_term(grid, y, before) ^ line_hash_term(grid, y, value);
+  if (grid.packed_words != nullptr) {
+    const uint64_t change = static_cast<uint8_t>(before ^ value);
+    packed_row(grid, y)[x / PACKED_LINE_CELLS] ^= change << (2 * (x % PACKED_LINE_CELLS));
+    packed_column(grid, x)[y / PACKED_LINE_CELLS] ^= change << (2 * (y % PACKED_LINE_CELLS));
+  }
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int x, int y, int8_t value) {
   write_cell_in_lines(grid, cell, x, y, grid.line_slot[y], grid.line_slot[grid.height + x], grid.cells[cell], value);
@@ -187,8 +225,8 @@ inline void write_cell(SolveGrid& grid, int32_t cell, int8_t value) {
   write_cell(grid, cell, cell - y * grid.width, y, value);
 }
 
-// Recomputes every line hash from the cells (after the grid was copied in
-// whole).
+// Recomputes every line hash, and the packed lines when kept, from the
+// cells (after the grid was copied in whole).
 void rehash_lines(SolveGrid& grid);
 
 // Neighbour-count bookkeeping of cell (x, y) going from unknown to known
@@ -256,7 +294,8 @@ inline void end_trial_cell_unknown(SolveGrid& grid, int32_t cell, int x, int y) 
 
 // Makes `grid` a copy of the grid of `source`, of the same picture and with
 // the same line keys: cells, mirror, neighbour counts, line statuses,
-// pending set, line hashes and known_cells. The journal is left as it is.
+// pending set, line hashes, packed lines (when both keep them) and
+// known_cells. The journal is left as it is.
 void copy_grid(SolveGrid& grid, const SolveGrid& source);
 // Takes the line statuses and the pending set of a grid found elsewhere.
 void take_line_statuses(SolveGrid& grid, const int8_t* statuses, const uint64_t* pending);
@@ -268,12 +307,13 @@ void take_completed_grid(SolveGrid& grid, const int8_t* cells, const int8_t* col
 // Whether the grid is in step with itself outside every trial: the mirror
 // holds the cells, known_cells counts the known cells, every neighbour count
 // is the number of its cell's known neighbours and edges, every line hash is
-// its line's, and the pending set holds the pending lines among the first
-// `lines` table positions. For debug assertions: it reads the whole grid.
+// its line's, the packed lines (when kept) are the lines' cells, and the
+// pending set holds the pending lines among the first `lines` table
+// positions. For debug assertions: it reads the whole grid.
 bool grid_consistent(const SolveGrid& grid, int lines);
 
 // Clears every cell recorded at current_level, restoring known_cells, the
-// neighbour counts around each and the line hashes. With trial grids
+// neighbour counts around each, the line hashes and the packed lines. With trial grids
 // attached, the grid saved at this depth by save_trial_grid is copied back
 // instead, which must be the grid the cells recorded since were set on.
 void journal_undo_level(SolveGrid& grid);
@@ -289,9 +329,10 @@ struct GridBlock {
 };
 GridBlock grid_block(const PuzzleLayout& layout);
 
-// Bytes of one trial grid copy of a picture of this size (a multiple of 8),
-// 0 when it is larger than TRIAL_GRID_LIMIT.
-size_t trial_grid_size(const PuzzleLayout& layout);
+// Bytes of one trial grid copy of this grid (a multiple of 8): its block,
+// its line hashes, its packed lines when it keeps them and known_cells; 0
+// when that is larger than TRIAL_GRID_LIMIT.
+size_t trial_grid_size(const SolveGrid& grid);
 // Called as a trial at current_level begins: saves the grid for the undos
 // of this trial when copying it back is cheaper, by the undos so far, than
 // taking back their cells one by one (nothing without trial grids).

@@ -14,7 +14,8 @@ class SolveGrids {
   // Creates the cell grid and its mirror (all unknown), the neighbour counts
   // (every side on the picture's edge counts as known) and the gap arrays,
   // and attaches them to `state`, whose layout must be set; the line keys
-  // are LINE_HASH_KEYS (see choose_line_keys).
+  // are LINE_HASH_KEYS and no packed lines are kept (see choose_line_keys),
+  // but their room is attached.
   void attach(SolveState& state);
   // Creates the journal's stack for the cells still open (a trial can push
   // each of them at most once) and, on a picture small enough (see
@@ -28,6 +29,7 @@ class SolveGrids {
   std::vector<LineGaps> line_gaps_;
   std::vector<int32_t> journal_cells_;
   std::vector<uint64_t> trial_grids_;
+  std::vector<uint64_t> packed_words_;  // the packed lines' room (see SolveGrid::packed_room)
 };
 
 }  // namespace kerol
