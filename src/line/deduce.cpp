@@ -155,16 +155,12 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
 
 // Replays a stored outcome of a line kept packed in words: the cells whose
 // two bits differ between the line's words now and the words after, in
-// ascending order. The differences are taken before the first write, which
-// changes the line's words.
+// ascending order. The differences of a word are taken before its first
+// write; the writes of its cells change no other word of the line.
 int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, const LineWriter& writer) {
-  uint64_t changed[PACKED_WORDS_MAX];
   for (int w = 0; w < words; ++w) {
     const uint64_t bits = now[w] ^ outcome.after[w];
-    changed[w] = (bits | bits >> 1) & 0x5555555555555555ull;
-  }
-  for (int w = 0; w < words; ++w) {
-    for (uint64_t set = changed[w]; set != 0; set &= set - 1) {
+    for (uint64_t set = (bits | bits >> 1) & 0x5555555555555555ull; set != 0; set &= set - 1) {
       const int bit = __builtin_ctzll(set);
       writer.set(PACKED_LINE_CELLS * w + (bit >> 1), static_cast<int8_t>(outcome.after[w] >> bit & 3));
     }

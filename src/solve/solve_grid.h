@@ -213,8 +213,10 @@ inline void write_cell_in_lines(SolveGrid& grid, int32_t cell, int x, int y, int
   grid.line_hashes[column_position] ^= line_hash_term(grid, y, before) ^ line_hash_term(grid, y, value);
   if (grid.packed_words != nullptr) {
     const uint64_t change = static_cast<uint8_t>(before ^ value);
-    packed_row(grid, y)[x / PACKED_LINE_CELLS] ^= change << (2 * (x % PACKED_LINE_CELLS));
-    packed_column(grid, x)[y / PACKED_LINE_CELLS] ^= change << (2 * (y % PACKED_LINE_CELLS));
+    const auto column = static_cast<uint32_t>(x);
+    const auto row = static_cast<uint32_t>(y);
+    packed_row(grid, y)[column / PACKED_LINE_CELLS] ^= change << (2 * (column % PACKED_LINE_CELLS));
+    packed_column(grid, x)[row / PACKED_LINE_CELLS] ^= change << (2 * (row % PACKED_LINE_CELLS));
   }
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int x, int y, int8_t value) {
