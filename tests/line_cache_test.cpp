@@ -197,50 +197,50 @@ TEST(LineCache, ReplacesOldOutcomesWithinItsReserve) {
   }
 }
 
+// Stores the cases of `make(i)` for i = 0, 1, ... until the memo's tables
+// have doubled five times, and looks up the case whose store made them
+// double each time: `found(c, memo)` is whether it is found and matches.
+template <typename Make, typename Found>
+void expect_kept_through_five_doublings(Make make, Found found) {
+  const LineCachePtr memo = make_line_cache();
+  size_t bytes = 0;
+  int doublings = 0;
+  for (uint32_t i = 0; i < 1000000 && doublings < 5; ++i) {
+    const auto c = make(i);
+    c.store(*memo);
+    const size_t now = line_cache_stats(*memo).bytes;
+    if (bytes != 0 && now > bytes) {
+      ++doublings;
+      ASSERT_TRUE(found(c, *memo)) << i;
+    }
+    bytes = now;
+  }
+  EXPECT_EQ(doublings, 5);
+}
+
 // A short-line table doubles as stores keep replacing its outcomes, and
 // keeps what it holds when it does: the outcome whose store made it double
 // is found afterwards too, in whichever half its hash now picks (without the
-// move, every other one would be lost).
+// move, every other one would be lost). So do the tables of lines kept
+// packed in words, up to 131 072 slots: the last doubling goes past the
+// 65 536 whose hash bits the slots keep.
 TEST(LineCache, GrowingTableKeepsItsOutcomes) {
   for (int length : {20, LINE_CACHE_NEAR_LENGTH}) {
     SCOPED_TRACE(length);
-    const LineCachePtr memo = make_line_cache();
-    size_t bytes = 0;
-    int doublings = 0;
-    for (uint32_t i = 0; i < 400000 && doublings < 5; ++i) {
-      const Case c(i, length);
-      c.store(*memo);
-      const size_t now = line_cache_stats(*memo).bytes;
-      if (bytes != 0 && now > bytes) {
-        ++doublings;
-        StoredOutcome found;
-        ASSERT_TRUE(line_cache_find(*memo, c.position, c.before.data(), length, c.hash(), &found)) << i;
-        EXPECT_TRUE(c.matches(found));
-      }
-      bytes = now;
-    }
-    EXPECT_EQ(doublings, 5);
+    expect_kept_through_five_doublings(
+        [&](uint32_t i) { return Case(i, length); },
+        [&](const Case& c, LineCache& memo) {
+          StoredOutcome outcome;
+          return line_cache_find(memo, c.position, c.before.data(), length, c.hash(), &outcome) && c.matches(outcome);
+        });
   }
-  // The tables of lines kept packed in words, up to 131 072 slots: the last
-  // doubling goes past the 65 536 whose hash bits the slots keep.
   for (int length : {50, 96}) {
     SCOPED_TRACE(std::to_string(length) + " cells in words");
-    const LineCachePtr memo = make_line_cache();
-    size_t bytes = 0;
-    int doublings = 0;
-    for (uint32_t i = 0; i < 1000000 && doublings < 5; ++i) {
-      const WordsCase c(i, length);
-      c.store(*memo);
-      const size_t now = line_cache_stats(*memo).bytes;
-      if (bytes != 0 && now > bytes) {
-        ++doublings;
-        WordsOutcome found;
-        ASSERT_TRUE(c.find(*memo, &found)) << i;
-        EXPECT_TRUE(c.matches(found));
-      }
-      bytes = now;
-    }
-    EXPECT_EQ(doublings, 5);
+    expect_kept_through_five_doublings([&](uint32_t i) { return WordsCase(i, length); },
+                                       [](const WordsCase& c, LineCache& memo) {
+                                         WordsOutcome outcome;
+                                         return c.find(memo, &outcome) && c.matches(outcome);
+                                       });
   }
 }
 

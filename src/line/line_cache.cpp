@@ -487,6 +487,36 @@ void end_write(LineCache& cache, Table& table, size_t mask, uint64_t* slot, uint
   if (static_cast<uint32_t>(old) != 0) note_replaced(table, mask);
 }
 
+// A store into a table's slot, begun by begin_store and ended by
+// end_store.
+struct SlotStore {
+  Table* table;
+  size_t mask;
+  uint64_t* slot;
+  uint64_t old;  // the head the slot held
+};
+
+// Begins a store into the slot of `hash` in table number `index`: false,
+// and nothing to write, when the table cannot be had (counted as a skipped
+// store) or another thread holds the slot.
+bool begin_store(LineCache& cache, int index, uint64_t hash, SlotStore* store) {
+  Table* table = table_for_store(cache, index);
+  if (table == nullptr) {
+    count(counters_of(cache).skipped_stores);
+    return false;
+  }
+  const size_t mask = table->mask.load(std::memory_order_relaxed);
+  uint64_t* slot = slot_of(*table, mask, hash);
+  const uint64_t old = begin_write(cache, slot);
+  if ((old & 1) != 0) return false;
+  *store = SlotStore{table, mask, slot, old};
+  return true;
+}
+
+void end_store(LineCache& cache, const SlotStore& store, uint64_t head) {
+  end_write(cache, *store.table, store.mask, store.slot, store.old, head);
+}
+
 // Copies the outcome in `slot` into *outcome if the slot holds this key and
 // no writer changed it meanwhile.
 template <int words>
@@ -930,18 +960,11 @@ bool line_cache_find_packed(LineCache& cache, int position, uint64_t cells, Pack
 
 void line_cache_store_packed(LineCache& cache, int position, uint64_t before, uint64_t after, int8_t result,
                              int8_t status) {
-  Table* table = table_for_store(cache, PACKED_TABLE);
-  if (table == nullptr) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
-  const size_t mask = table->mask.load(std::memory_order_relaxed);
-  uint64_t* slot = slot_of(*table, mask, line_cache_mix(position, before));
-  const uint64_t old = begin_write(cache, slot);
-  if ((old & 1) != 0) return;
-  store_release(slot[1], before);
-  store_release(slot[2], after);
-  end_write(cache, *table, mask, slot, old, packed_head(position, result, status));
+  SlotStore store;
+  if (!begin_store(cache, PACKED_TABLE, line_cache_mix(position, before), &store)) return;
+  store_release(store.slot[1], before);
+  store_release(store.slot[2], after);
+  end_store(cache, store, packed_head(position, result, status));
 }
 
 void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells) {
@@ -990,19 +1013,13 @@ void line_cache_store_words(LineCache& cache, int position, const uint64_t* befo
     store_far_words(cache, position, before, after, words, hash, result, status);
     return;
   }
-  Table* table = table_for_store(cache, WORDS_TABLES + words);
-  if (table == nullptr) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
-  const size_t mask = table->mask.load(std::memory_order_relaxed);
-  uint64_t* slot = slot_of(*table, mask, hash);
-  const uint64_t old = begin_write(cache, slot);
-  if ((old & 1) != 0) return;
+  SlotStore store;
+  if (!begin_store(cache, WORDS_TABLES + words, hash, &store)) return;
+  uint64_t* slot = store.slot;
   store_release(slot[1], identity_word(position, words, result, status) | (hash & NEAR_HASH_BITS) << 48);
   for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + i], before[i]);
   for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + words + i], after[i]);
-  end_write(cache, *table, mask, slot, old, (hash >> 32) << 32);
+  end_store(cache, store, (hash >> 32) << 32);
 }
 
 void line_cache_prefetch_words(const LineCache& cache, int words, uint64_t hash) {
@@ -1052,15 +1069,9 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
     store_far(cache, position, before, after, length, hash, result, status);
     return;
   }
-  Table* table = table_for_store(cache, words);
-  if (table == nullptr) {
-    count(counters_of(cache).skipped_stores);
-    return;
-  }
-  const size_t mask = table->mask.load(std::memory_order_relaxed);
-  uint64_t* slot = slot_of(*table, mask, hash);
-  const uint64_t old = begin_write(cache, slot);
-  if ((old & 1) != 0) return;
+  SlotStore store;
+  if (!begin_store(cache, words, hash, &store)) return;
+  uint64_t* slot = store.slot;
   // The identity word's top bits (the far log's set count) carry the hash's
   // low bits here, so that a growing table can move the slot without
   // hashing its key again.
@@ -1075,7 +1086,7 @@ void line_cache_store(LineCache& cache, int position, const int8_t* before, cons
   for (int m = 0; m < MASK_WORDS; ++m) store_release(slot[2 + m], set_mask[m]);
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + i], cell_word(before, length, i));
   for (int i = 0; i < words; ++i) store_release(slot[NEAR_KEY + words + i], cell_word(after, length, i));
-  end_write(cache, *table, mask, slot, old, (hash >> 32) << 32);
+  end_store(cache, store, (hash >> 32) << 32);
 }
 
 LineCacheStats line_cache_stats(const LineCache& cache) {
