@@ -125,11 +125,12 @@ void line_cache_store_packed(LineCache& cache, int position, uint64_t before, ui
 void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells);
 
 // Lines the grid keeps packed in words (SolveGrid::packed_words, 1 to
-// PACKED_WORDS_MAX words of 32 cells each) have tables of their own, one per
-// word count, keyed by the table position and the packed cells and chosen by
-// the hash of line_cache_mix, with slots of the key and the cells after the
-// deduction packed likewise: a 75-cell line is one 64-byte line, where its
-// cells a byte each take three. The same rules hold as for the other tables.
+// PACKED_WORDS_MAX words of 32 cells each) are keyed by the table position
+// and the packed cells, found by the hash of line_cache_mix, and stored as
+// the key and the cells after the deduction packed likewise: those of up to
+// three words in tables of their own, one per word count, whose slots are
+// one 64-byte line at most; longer ones in the far log, as entries of the
+// key and the words after. The same rules hold as for the other tables.
 struct WordsOutcome {
   uint64_t after[PACKED_WORDS_MAX];
   int8_t result;

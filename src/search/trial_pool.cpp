@@ -60,12 +60,12 @@ constexpr int64_t CROWDED_TRIAL_NS = 2000000;
 constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
 
 // Memory of one private trial state of a solve like `state`: the grid block
-// (grid, mirror, neighbour counts), the journal's cell list, the gap arrays
-// and the trial grid copies.
+// (grid, mirror, neighbour counts), the room of the packed lines, the
+// journal's cell list, the gap arrays and the trial grid copies.
 size_t context_bytes(const SolveState& state) {
   const size_t cells = static_cast<size_t>(state.total_cells);
-  return sizeof(SolveState) + grid_block(state).bytes + cells * sizeof(int32_t) + LINE_TABLE_SIZE * sizeof(LineGaps) +
-         (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
+  return sizeof(SolveState) + grid_block(state).bytes + packed_word_count(state) * sizeof(uint64_t) +
+         cells * sizeof(int32_t) + LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
 constexpr int32_t CLOSING = 1 << 30;
