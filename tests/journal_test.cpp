@@ -192,15 +192,23 @@ void save_forced(TestGrid& grid, bool copy) {
 TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
   // Three nested depths, each copying its grid or not, in every
   // combination; the same cells set and undone on a grid without copies.
-  // On 5 columns with colour r, and on 34 with colour A, where the grid
-  // keeps its lines packed and the copies take them along.
-  for (int choice = 0; choice < 16; ++choice) {
-    const bool words = choice >= 8;
-    SCOPED_TRACE(std::string(words ? "packed lines, " : "") + "copies at depths " + std::to_string(choice & 1) +
+  // On 5 columns with colour r, on 34 with colour A in a clue and on 5
+  // with colours B and r in one: the grid keeps its lines packed in the
+  // last two, two and four bits a cell, and the copies take them along.
+  struct Picture {
+    char colour;
+    size_t more;             // columns beyond the fifth, each "1"
+    const char* first_clue;  // the first row's clue
+    int words;               // bits a cell of the packed lines, 0 for none
+  };
+  const Picture pictures[] = {{'r', 0, "1", 0}, {'A', 29, "A1", 2}, {'B', 0, "B1 r1", 4}};
+  for (int choice = 0; choice < 24; ++choice) {
+    const Picture& picture = pictures[choice / 8];
+    SCOPED_TRACE(std::string("colour ") + picture.colour + ", copies at depths " + std::to_string(choice & 1) +
                  std::to_string(choice >> 1 & 1) + std::to_string(choice >> 2 & 1));
-    const char colour = words ? 'A' : 'r';
-    const size_t more = words ? 29 : 0;  // columns beyond the fifth, each "1"
-    const std::vector<std::string> rows = {"1", "2", "1", "1"};
+    const char colour = picture.colour;
+    const size_t more = picture.more;
+    const std::vector<std::string> rows = {picture.first_clue, "2", "1", "1"};
     std::vector<std::string> columns = {"1", "1", "2", "1", "1"};
     columns.insert(columns.end(), more, "1");
     std::vector<std::string> known = {"?????", std::string("??") + colour + "??", "?????", "#????"};
@@ -208,7 +216,8 @@ TEST_F(JournalTest, CopiedBackGridsLeaveWhatTheJournalLeaves) {
     TestGrid copies(rows, columns, known);
     TestGrid plain(rows, columns, known);
     for (TestGrid* grid : {&copies, &plain}) choose_line_keys(grid->state, grid->table());
-    ASSERT_EQ(copies.state.packed_words != nullptr, words);
+    ASSERT_EQ(copies.state.packed_words != nullptr, picture.words != 0);
+    ASSERT_EQ(picture.words != 0 ? 1 << copies.state.packed_cell_shift : 0, picture.words);
     copies.attach_journal();
     attach(plain);
     ASSERT_NE(copies.state.trial_grids, nullptr);
@@ -253,13 +262,14 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
     int width, height;
     const char* colour_clue;  // the first row's clue
     bool packed;
-    bool words;  // lines kept packed beside the hashes
+    int words;  // bits a cell of the lines kept packed beside the hashes, 0 for none
   };
   const KeyCase cases[] = {
-      {"32 x 3 black", 32, 3, "1", true, false},     {"33 x 3 black", 33, 3, "1", false, true},
-      {"3 x 32 black", 3, 32, "1", true, false},     {"3 x 33 black", 3, 33, "1", false, true},
-      {"4 x 3 colour A", 4, 3, "A1", true, false},   {"4 x 3 colour B", 4, 3, "B1", false, false},
-      {"70 x 3 colour A", 70, 3, "A1", false, true}, {"70 x 3 colour B", 70, 3, "B1", false, false},
+      {"32 x 3 black", 32, 3, "1", true, 0},      {"33 x 3 black", 33, 3, "1", false, 2},
+      {"3 x 32 black", 3, 32, "1", true, 0},      {"3 x 33 black", 3, 33, "1", false, 2},
+      {"4 x 3 colour A", 4, 3, "A1", true, 0},    {"4 x 3 colour B", 4, 3, "B1", false, 2},
+      {"70 x 3 colour A", 70, 3, "A1", false, 2}, {"70 x 3 colour B", 70, 3, "B1", false, 2},
+      {"4 x 3 colour a", 4, 3, "a1", false, 2},   {"70 x 3 colours a b", 70, 3, "a1 b1", false, 4},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,20 +280,31 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
     grid.set(1, 0, CELL_BLANK);
     choose_line_keys(grid.state, grid.table());
     EXPECT_EQ(grid.state.packed_lines, c.packed);
-    EXPECT_EQ(grid.state.packed_words != nullptr, c.words);
+    EXPECT_EQ(grid.state.packed_words != nullptr, c.words != 0);
+    if (c.words != 0) {
+      EXPECT_EQ(1 << grid.state.packed_cell_shift, c.words);
+    }
     grid.set(0, 0, CELL_BLACK);
-    grid.set(c.width - 1, 2, static_cast<int8_t>(3));
+    // Code 3 (colour A) in packed keys; in packed lines the first row's
+    // colour, whose packed value is 3 (black is 2), or black.
+    const bool lettered = c.colour_clue[0] > '9';
+    const int8_t colour =
+        c.words == 0 ? int8_t{3} : lettered ? kerol_test::cell_code(c.colour_clue[0]) : int8_t{CELL_BLACK};
+    grid.set(c.width - 1, 2, colour);
     EXPECT_EQ(grid.derived_fault(), "");
     if (c.packed) {
       const uint64_t row0 = uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << 2;
       EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_ROW, 0)], row0);
       EXPECT_EQ(grid.state.line_hashes[grid.position(ORIENT_COLUMN, c.width - 1)], uint64_t{3} << 4);
     }
-    if (c.words) {
-      // Cell 32 of a row is the first of its second word.
-      grid.set(std::min(32, c.width - 1), 1, CELL_BLACK);
+    if (c.words != 0) {
+      // Cell 64 / bits of a row is the first of its second word.
+      grid.set(std::min(64 / c.words, c.width - 1), 1, CELL_BLACK);
       EXPECT_EQ(grid.derived_fault(), "");
-      EXPECT_EQ(packed_row(grid.state, 0)[0] & 0xF, uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << 2);
+      EXPECT_EQ(packed_row(grid.state, 0)[0] & 0xFF, uint64_t{CELL_BLACK} | uint64_t{CELL_BLANK} << c.words);
+      const int last = c.width - 1;
+      const int per_word = 64 / c.words;
+      EXPECT_EQ(packed_row(grid.state, 2)[last / per_word] >> (c.words * (last % per_word)), lettered ? 3u : 2u);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -92,39 +93,45 @@ void expect_counts(const LineCache& memo, uint64_t stores, uint64_t hits, uint64
 }
 
 // Lines kept packed in words: key number `i` and its outcome, `length`
-// cells of 2 bits each (codes 0 to 3) in words of 32 cells, the bits past
-// the line clear; the outcome sets some of the key's unknown cells. The
-// hash is the memo's hash of the same cells a byte each, as a grid has it.
+// cells of `cell_bits` bits each (codes 0 to 3, or to 15) in words of 64 /
+// cell_bits cells, the bits past the line clear; the outcome sets some of
+// the key's unknown cells. The hash is the memo's hash of the same cells a
+// byte each, as a grid has it.
 struct WordsCase {
   int position;
+  int cell_bits;
   int words;
   std::vector<uint64_t> before;
   std::vector<uint64_t> after;
   uint64_t hash;
   int8_t result;
   int8_t status;
-  WordsCase(uint32_t i, int length)
+  WordsCase(uint32_t i, int length, int bits = 2)
       : position(static_cast<int>(i % LINE_TABLE_SIZE)),
-        words((length + 31) / 32),
+        cell_bits(bits),
+        words((length * bits + 63) / 64),
         before(static_cast<size_t>(words), 0),
         after(static_cast<size_t>(words), 0) {
     std::mt19937 rng(i);
     Cells codes(length);
+    const uint32_t code_count = uint32_t{1} << bits;
+    const int per_word = 64 / bits;
     for (int p = 0; p < length; ++p) {
-      const uint64_t code = rng() % 4;
+      const uint64_t code = rng() % code_count;
       codes.bytes[static_cast<size_t>(p)] = static_cast<int8_t>(code);
-      before[static_cast<size_t>(p / 32)] |= code << (2 * (p % 32));
-      after[static_cast<size_t>(p / 32)] |= (code == 0 && rng() % 3 == 0 ? 1 + rng() % 3 : code) << (2 * (p % 32));
+      const uint64_t later = code == 0 && rng() % 3 == 0 ? 1 + rng() % (code_count - 1) : code;
+      before[static_cast<size_t>(p / per_word)] |= code << (bits * (p % per_word));
+      after[static_cast<size_t>(p / per_word)] |= later << (bits * (p % per_word));
     }
     hash = line_cache_hash(position, codes.data(), length);
     result = static_cast<int8_t>(-static_cast<int>(i % 4));
     status = static_cast<int8_t>(i % 4);
   }
   void store(LineCache& memo) const {
-    line_cache_store_words(memo, position, before.data(), after.data(), words, hash, result, status);
+    line_cache_store_words(memo, position, before.data(), after.data(), words, cell_bits, hash, result, status);
   }
   bool find(LineCache& memo, WordsOutcome* found) const {
-    return line_cache_find_words(memo, position, before.data(), words, hash, found);
+    return line_cache_find_words(memo, position, before.data(), words, cell_bits, hash, found);
   }
   bool matches(const WordsOutcome& found) const {
     return std::vector<uint64_t>(found.after, found.after + words) == after && found.result == result &&
@@ -132,8 +139,11 @@ struct WordsCase {
   }
 };
 
-// One to three words in direct-mapped tables, more in the log.
-constexpr int WORDS_LENGTHS[] = {20, 33, 64, 75, 96, 97, 150, MAX_LINES};
+// Lengths and widths of a cell: one to three words in direct-mapped
+// tables, more in the log.
+constexpr std::pair<int, int> WORDS_LENGTHS[] = {{20, 2}, {33, 2},        {64, 2},       {75, 2}, {96, 2},
+                                                 {97, 2}, {150, 2},       {16, 4},       {17, 4}, {48, 4},
+                                                 {49, 4}, {MAX_LINES, 4}, {MAX_LINES, 2}};
 
 constexpr int LENGTHS[] = {1, 8, 9, LINE_CACHE_NEAR_LENGTH, LINE_CACHE_NEAR_LENGTH + 1, 120, MAX_LINES};
 
@@ -198,14 +208,16 @@ TEST(LineCache, ReplacesOldOutcomesWithinItsReserve) {
 }
 
 // Stores the cases of `make(i)` for i = 0, 1, ... until the memo's tables
-// have doubled five times, and looks up the case whose store made them
+// have doubled `times` times, and looks up the case whose store made them
 // double each time: `found(c, memo)` is whether it is found and matches.
+// With `then_stays`, 100 000 more stores leave the tables as they are.
 template <typename Make, typename Found>
-void expect_kept_through_five_doublings(Make make, Found found) {
+void expect_kept_through_doublings(int times, bool then_stays, Make make, Found found) {
   const LineCachePtr memo = make_line_cache();
   size_t bytes = 0;
   int doublings = 0;
-  for (uint32_t i = 0; i < 1000000 && doublings < 5; ++i) {
+  uint32_t i = 0;
+  for (; i < 1000000 && doublings < times; ++i) {
     const auto c = make(i);
     c.store(*memo);
     const size_t now = line_cache_stats(*memo).bytes;
@@ -215,32 +227,36 @@ void expect_kept_through_five_doublings(Make make, Found found) {
     }
     bytes = now;
   }
-  EXPECT_EQ(doublings, 5);
+  EXPECT_EQ(doublings, times);
+  if (!then_stays) return;
+  for (const uint32_t last = i + 100000; i < last; ++i) make(i).store(*memo);
+  EXPECT_EQ(line_cache_stats(*memo).bytes, bytes);
 }
 
 // A short-line table doubles as stores keep replacing its outcomes, and
 // keeps what it holds when it does: the outcome whose store made it double
 // is found afterwards too, in whichever half its hash now picks (without the
-// move, every other one would be lost). So do the tables of lines kept
-// packed in words, up to 131 072 slots: the last doubling goes past the
-// 65 536 whose hash bits the slots keep.
+// move, every other one would be lost), up to 8 MB, past the 65 536 slots
+// whose hash bits the slots keep. So do the tables of lines kept packed in
+// words, but only up to those 65 536 slots.
 TEST(LineCache, GrowingTableKeepsItsOutcomes) {
   for (int length : {20, LINE_CACHE_NEAR_LENGTH}) {
     SCOPED_TRACE(length);
-    expect_kept_through_five_doublings(
-        [&](uint32_t i) { return Case(i, length); },
+    expect_kept_through_doublings(
+        5, false, [&](uint32_t i) { return Case(i, length); },
         [&](const Case& c, LineCache& memo) {
           StoredOutcome outcome;
           return line_cache_find(memo, c.position, c.before.data(), length, c.hash(), &outcome) && c.matches(outcome);
         });
   }
-  for (int length : {50, 96}) {
-    SCOPED_TRACE(std::to_string(length) + " cells in words");
-    expect_kept_through_five_doublings([&](uint32_t i) { return WordsCase(i, length); },
-                                       [](const WordsCase& c, LineCache& memo) {
-                                         WordsOutcome outcome;
-                                         return c.find(memo, &outcome) && c.matches(outcome);
-                                       });
+  for (const auto& [length, bits] : {std::pair{50, 2}, std::pair{96, 2}, std::pair{40, 4}}) {
+    SCOPED_TRACE(std::to_string(length) + " cells of " + std::to_string(bits) + " bits in words");
+    expect_kept_through_doublings(
+        4, true, [&](uint32_t i) { return WordsCase(i, length, bits); },
+        [](const WordsCase& c, LineCache& memo) {
+          WordsOutcome outcome;
+          return c.find(memo, &outcome) && c.matches(outcome);
+        });
   }
 }
 
@@ -373,10 +389,10 @@ struct PackedCase {
 };
 
 TEST(LineCache, WordsLinesFindExactlyWhatWasStored) {
-  for (int length : WORDS_LENGTHS) {
-    SCOPED_TRACE(length);
+  for (const auto& [length, bits] : WORDS_LENGTHS) {
+    SCOPED_TRACE(std::to_string(length) + " cells of " + std::to_string(bits) + " bits");
     const LineCachePtr memo = make_line_cache();
-    const WordsCase c(7, length);
+    const WordsCase c(7, length, bits);
     WordsOutcome found;
     EXPECT_FALSE(c.find(*memo, &found));
     c.store(*memo);
@@ -389,11 +405,13 @@ TEST(LineCache, WordsLinesFindExactlyWhatWasStored) {
     other = c;
     ++other.position;
     EXPECT_FALSE(other.find(*memo, &found));
-    // A line of fewer words at the same position and hash: no outcome.
+    // The same words as cells of the other width, or a line of fewer
+    // words, at the same position and hash: no outcome.
+    EXPECT_FALSE(line_cache_find_words(*memo, c.position, c.before.data(), c.words, 6 - bits, c.hash, &found));
     if (c.words > 1) {
-      EXPECT_FALSE(line_cache_find_words(*memo, c.position, c.before.data(), c.words - 1, c.hash, &found));
+      EXPECT_FALSE(line_cache_find_words(*memo, c.position, c.before.data(), c.words - 1, bits, c.hash, &found));
     }
-    expect_counts(*memo, 1, 1, c.words > 1 ? 5 : 4);
+    expect_counts(*memo, 1, 1, c.words > 1 ? 6 : 5);
   }
 }
 
@@ -456,7 +474,7 @@ TEST(LineCache, ThreadsShareOneMemo) {
     for (uint32_t round = 0; round < ROUNDS; ++round) {
       const auto i = static_cast<uint32_t>(rng() % KEYS);
       if (i % 5 == 1) {
-        const WordsCase c(i, i % 2 == 0 ? 75 : 200);
+        const WordsCase c(i, i % 2 == 0 ? 75 : 200, i % 4 < 2 ? 2 : 4);
         WordsOutcome found;
         if (c.find(*memo, &found)) {
           hits.fetch_add(1, std::memory_order_relaxed);
@@ -541,15 +559,22 @@ void expect_same_bytes_whatever_the_memo_holds(const std::string& puzzle) {
 
 // Rows of 80 cells and columns of 50, six spots: at level 3 the search ends
 // without an answer after some 300,000 steps, many of them on repeated
-// lines. In black the grid keeps the lines packed in words (tables of three
-// and two words); in colour r, whose code does not fit two bits, the rows
-// go to the log and the columns to a direct-mapped table.
+// lines. Columns 5 b to 5 b + 4 take ink b % n of the n inks (each spot
+// lies in one band, so its two ways stay open): in black, or in colour r
+// alone, the grid keeps the lines packed in words of two bits a cell
+// (tables of three and two words); in three colours of four (the log and a
+// table of four words); in sixteen colours, too many for four bits, the
+// rows go to the log and the columns to a direct-mapped table.
 TEST(LineCacheSolve, SameBytesWhateverTheMemoHolds) {
-  for (const char ink : {'#', 'r'}) {
-    SCOPED_TRACE(std::string("ink ") + ink);
+  for (const std::string inks : {"#", "r", "Brs", "abcdefghijklmnop"}) {
+    SCOPED_TRACE("inks " + inks);
     std::vector<std::string> picture =
         spotted_picture(80, 50, {{5, 5}, {40, 20}, {20, 40}, {60, 10}, {70, 44}, {10, 30}});
-    for (std::string& row : picture) std::replace(row.begin(), row.end(), '#', ink);
+    for (std::string& row : picture) {
+      for (size_t x = 0; x < row.size(); ++x) {
+        if (row[x] == '#') row[x] = inks[x / 5 % inks.size()];
+      }
+    }
     expect_same_bytes_whatever_the_memo_holds(kerol_test::picture_puzzle(picture));
   }
 }

@@ -118,18 +118,24 @@ inline std::string derived_fault(const SolveState& state) {
       return "hash of column " + std::to_string(x) + " is stale";
     }
   }
-  // Packed lines, where kept: two bits a cell, 32 cells a word.
+  // Packed lines, where kept: each cell as its packed value, two bits a
+  // cell where every value fits two, else four; as many cells a word as
+  // fit.
   if (state.packed_words != nullptr) {
+    const int bits = 1 << state.packed_cell_shift;
+    const int per_word = 64 / bits;
     for (int orientation : {ORIENT_ROW, ORIENT_COLUMN}) {
       const bool is_row = orientation == ORIENT_ROW;
       for (int index = 0; index < (is_row ? state.height : state.width); ++index) {
         const int length = is_row ? state.width : state.height;
         const uint64_t* words = is_row ? packed_row(state, index) : packed_column(state, index);
-        for (int w = 0; w * 32 < length; ++w) {
+        for (int w = 0; w * per_word < length; ++w) {
           uint64_t expected = 0;
-          for (int p = 32 * w; p < std::min(length, 32 * w + 32); ++p) {
+          for (int p = per_word * w; p < std::min(length, per_word * (w + 1)); ++p) {
             const int8_t code = is_row ? state.cells[p + index * state.width] : state.cells[index + p * state.width];
-            expected |= static_cast<uint64_t>(code) << (2 * (p - 32 * w));
+            const uint8_t value = state.packed_value[static_cast<uint8_t>(code)];
+            if (code != CELL_UNKNOWN && value == 0) return "a code the packed lines do not hold";
+            expected |= static_cast<uint64_t>(value) << (bits * (p - per_word * w));
           }
           if (words[w] != expected) {
             return std::string(is_row ? "packed row " : "packed column ") + std::to_string(index) + " is stale";

@@ -150,12 +150,22 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
     }
   }
 
-  // Longer lines of codes up to 3, which the grid keeps packed in words:
-  // three words (a direct-mapped table) and ten (the log).
-  for (const auto& [orientation, length] : {std::pair{ORIENT_ROW, 75}, std::pair{ORIENT_COLUMN, 300}}) {
-    SCOPED_TRACE(std::to_string(length) + " cells in words");
+  // Longer lines of black and colour A, which the grid keeps packed in
+  // words of two bits a cell: three words (a direct-mapped table) and ten
+  // (the log); and lines of black, A and B, in words of four bits a cell:
+  // two words and nineteen.
+  struct WordsLine {
+    int8_t orientation;
+    int length;
+    const char* clues;
+  };
+  for (const WordsLine& line : {WordsLine{ORIENT_ROW, 75, "2 A30 1 A3"}, WordsLine{ORIENT_COLUMN, 300, "2 A30 1 A3"},
+                                WordsLine{ORIENT_COLUMN, 30, "2 B3 1 A3"}, WordsLine{ORIENT_ROW, 300, "2 B30 1 A3"}}) {
+    const int8_t orientation = line.orientation;
+    const int length = line.length;
+    SCOPED_TRACE(std::to_string(length) + " cells of " + line.clues + " in words");
     const LineCachePtr cache = make_line_cache();
-    MemoPair pair(orientation, "2 A30 1 A3", length, *cache, true);
+    MemoPair pair(orientation, line.clues, length, *cache, true);
     ASSERT_TRUE(pair.words());
     std::set<std::string> states;
     for (int variant = 0; variant < 3; ++variant) {

@@ -153,16 +153,26 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
   return outcome.result;
 }
 
-// Replays a stored outcome of a line kept packed in words: the cells whose
-// two bits differ between the line's words now and the words after, in
-// ascending order. The differences of a word are taken before its first
-// write; the writes of its cells change no other word of the line.
+// Replays a stored outcome of a line kept packed in words of cells of
+// `cell_bits` bits: the cells whose bits differ between the line's words
+// now and the words after, in ascending order, each set to the code of its
+// packed value. The differences of a word
+// are taken before its first write; the writes of its cells change no other
+// word of the line.
+template <int cell_bits>
 int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, const LineWriter& writer) {
+  const int8_t* codes = writer.state.packed_code;
+  constexpr int cell_shift = cell_bits == 2 ? 1 : 2;
+  constexpr int cells_per_word = 64 / cell_bits;
+  constexpr uint64_t low_bits = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
+  constexpr uint64_t code_mask = (uint64_t{1} << cell_bits) - 1;
   for (int w = 0; w < words; ++w) {
-    const uint64_t bits = now[w] ^ outcome.after[w];
-    for (uint64_t set = (bits | bits >> 1) & 0x5555555555555555ull; set != 0; set &= set - 1) {
+    uint64_t bits = now[w] ^ outcome.after[w];
+    bits |= bits >> 1;
+    if constexpr (cell_bits == 4) bits |= bits >> 2;
+    for (uint64_t set = bits & low_bits; set != 0; set &= set - 1) {
       const int bit = __builtin_ctzll(set);
-      writer.set(PACKED_LINE_CELLS * w + (bit >> 1), static_cast<int8_t>(outcome.after[w] >> bit & 3));
+      writer.set(cells_per_word * w + (bit >> cell_shift), codes[outcome.after[w] >> bit & code_mask]);
     }
   }
   return outcome.result;
@@ -208,17 +218,18 @@ int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, co
   const bool is_row = line.orientation == ORIENT_ROW;
   const uint64_t* now = is_row ? packed_row(state, line.index) : packed_column(state, line.index);
   const int words = is_row ? state.packed_row_words : state.packed_column_words;
+  const int cell_bits = 1 << state.packed_cell_shift;
   const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
   WordsOutcome stored;
-  if (line_cache_find_words(memo, position, now, words, hash, &stored)) {
+  if (line_cache_find_words(memo, position, now, words, cell_bits, hash, &stored)) {
     *status = stored.status;
-    return replay_words(now, words, stored, writer);
+    return cell_bits == 2 ? replay_words<2>(now, words, stored, writer) : replay_words<4>(now, words, stored, writer);
   }
   // The key is the line as it was before this deduction set any cell.
   uint64_t key[PACKED_WORDS_MAX];
   std::memcpy(key, now, static_cast<size_t>(words) * sizeof *key);
   const int result = build_line(line, position, state, writer, status);
-  line_cache_store_words(memo, position, key, now, words, hash, static_cast<int8_t>(result), *status);
+  line_cache_store_words(memo, position, key, now, words, cell_bits, hash, static_cast<int8_t>(result), *status);
   return result;
 }
 

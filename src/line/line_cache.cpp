@@ -320,8 +320,12 @@ Table* create_table(LineCache& cache, int words) {
   const size_t allowed = budget(cache);
   size_t capacity = 1;
   // A quarter of the budget at most: the far log and the other table may
-  // still come.
-  while (capacity * 2 * stride <= std::min(MAX_TABLE_BYTES, allowed / 4)) capacity *= 2;
+  // still come. A table of lines kept packed in words holds no more slots
+  // than the low bits of the hash its slots keep can place: the memo cannot
+  // hash such a key again (it does not know the codes behind the packed
+  // values), so a doubling past them could not move its outcomes.
+  const size_t most_slots = kind_of_table(words) == WORDS_KIND ? NEAR_HASH_BITS + 1 : SIZE_MAX;
+  while (capacity * 2 * stride <= std::min(MAX_TABLE_BYTES, allowed / 4) && capacity * 2 <= most_slots) capacity *= 2;
   for (; capacity * stride >= MIN_RESERVE; capacity /= 2) {
     const size_t bytes = capacity * stride;
     if (bytes > allowed / 4) continue;
@@ -380,25 +384,19 @@ Table* table_for_store(LineCache& cache, int words) {
   return create_once(cache, cache.tables[words], cache.unavailable[words], [&] { return create_table(cache, words); });
 }
 
-// The hash a line kept packed in `words` words had when stored, from its
-// table position and its packed cells.
-uint64_t words_hash(int position, const uint64_t* cells, int words) {
-  int8_t codes[PACKED_WORDS_MAX * PACKED_LINE_CELLS];
-  const int length = std::min(words * PACKED_LINE_CELLS, MAX_LINES);
-  for (int p = 0; p < length; ++p) {
-    codes[p] = static_cast<int8_t>(cells[p / PACKED_LINE_CELLS] >> (2 * (p % PACKED_LINE_CELLS)) & 3);
-  }
-  return line_cache_hash(position, codes, length);
-}
+// A line kept packed in words is told by its word count and the bits of
+// its cells, in the length field of its identity word.
+int words_length_field(int words, int cell_bits) { return words | cell_bits << 8; }
 
 // After the slots in use doubled from mask + 1: copies each outcome of the
 // lower half whose hash now picks the upper half to its new slot, so that a
 // growing table keeps what it holds. A packed slot's hash is computed again
 // from its position and key; the slot of a short line or of a line kept
 // packed in words holds the low bits of its hash in its identity word, and
-// beyond them its hash is computed again from its key. A slot of the upper
-// half that a store has written meanwhile keeps its outcome; a slot being
-// written is passed over.
+// beyond them a short line's hash is computed again from its key (the
+// tables of lines kept packed in words never grow beyond those bits, see
+// create_table). A slot of the upper half that a store has written
+// meanwhile keeps its outcome; a slot being written is passed over.
 void move_to_upper_half(Table& table, size_t mask) {
   constexpr size_t MAX_SLOT_WORDS = 3 * LINE_BYTES / 8;
   const size_t words = table.stride / 8;
@@ -423,12 +421,10 @@ void move_to_upper_half(Table& table, size_t mask) {
     copy[1] = identity;
     for (size_t w = 2; w < words; ++w) copy[w] = load_acquire(from[w]);
     if (load_acquire(from[0]) != head) continue;
-    if (table.kind != PACKED_KIND && mask + 1 > NEAR_HASH_BITS) {
+    if (table.kind == NEAR_KIND && mask + 1 > NEAR_HASH_BITS) {
       const int position = static_cast<int>(identity & 0xFFFF);
       const int length = static_cast<int>(identity >> 16 & 0xFFFF);
-      const uint64_t hash = table.kind == WORDS_KIND
-                                ? words_hash(position, copy + WORDS_KEY, length)
-                                : line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
+      const uint64_t hash = line_cache_hash(position, reinterpret_cast<const int8_t*>(copy + NEAR_KEY), length);
       if (hash >> 32 != head >> 32 || (hash & (mask + 1)) == 0) continue;
     }
     auto* to = reinterpret_cast<uint64_t*>(table.base + (i + mask + 1) * table.stride);
@@ -768,19 +764,19 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
 }
 
 // An entry of a line kept packed in words: the identity word (table
-// position, the word count with WORDS_ENTRY, result, status), the key
-// words, the words after the deduction.
+// position, the length field of words_length_field with WORDS_ENTRY,
+// result, status), the key words, the words after the deduction.
 constexpr int WORDS_ENTRY = 0x8000;
 
 void store_far_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
-                     uint64_t hash, int8_t result, int8_t status) {
+                     int field, uint64_t hash, int8_t result, int8_t status) {
   FarLog* far = far_for_store(cache);
   if (far == nullptr) {
     count(counters_of(cache).skipped_stores);
     return;
   }
   append_far(cache, *far, 1 + 2 * static_cast<size_t>(words), hash, [&](uint64_t* entry) {
-    store_release(entry[0], identity_word(position, words | WORDS_ENTRY, result, status));
+    store_release(entry[0], identity_word(position, field | WORDS_ENTRY, result, status));
     for (int i = 0; i < words; ++i) store_release(entry[1 + i], before[i]);
     for (int i = 0; i < words; ++i) store_release(entry[1 + words + i], after[i]);
   });
@@ -833,14 +829,14 @@ bool read_far_entry(const FarLog& far, uint64_t log_position, int position, cons
 
 // Copies the outcome of the words entry at `log_position` into *outcome if
 // the entry holds this key and is still there.
-bool read_far_words(const FarLog& far, uint64_t log_position, int position, const uint64_t* cells, int words,
+bool read_far_words(const FarLog& far, uint64_t log_position, int position, const uint64_t* cells, int words, int field,
                     WordsOutcome* outcome) {
   const size_t offset = log_position & (far.capacity - 1);
   const size_t bytes = (1 + 2 * static_cast<size_t>(words)) * 8;
   if (offset + bytes > far.capacity) return false;
   const auto* entry = reinterpret_cast<const uint64_t*>(far.ring_base + offset);
   const uint64_t identity = load_acquire(entry[0]);
-  if ((identity & IDENTITY_KEY) != (identity_word(position, words | WORDS_ENTRY, 0, 0) & IDENTITY_KEY)) return false;
+  if ((identity & IDENTITY_KEY) != (identity_word(position, field | WORDS_ENTRY, 0, 0) & IDENTITY_KEY)) return false;
   uint64_t differ = 0;
   for (int i = 0; i < words; ++i) differ |= load_acquire(entry[1 + i]) ^ cells[i];
   if (differ != 0) return false;
@@ -973,14 +969,15 @@ void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t c
   __builtin_prefetch(slot_of(*table, table->mask.load(std::memory_order_relaxed), line_cache_mix(position, cells)));
 }
 
-bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, uint64_t hash,
-                           WordsOutcome* outcome) {
+bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, int cell_bits,
+                           uint64_t hash, WordsOutcome* outcome) {
   LineCache::Counters& counters = counters_of(cache);
   count(counters.lookups);
+  const int field = words_length_field(words, cell_bits);
   if (words > LONG_WORDS) {
     const FarLog* far = cache.far.load(std::memory_order_acquire);
     if (far == nullptr || !find_far_entry(*far, hash, [&](uint64_t log_position) {
-          return read_far_words(*far, log_position, position, cells, words, outcome);
+          return read_far_words(*far, log_position, position, cells, words, field, outcome);
         })) {
       return false;
     }
@@ -993,7 +990,7 @@ bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells
   const uint64_t head = load_acquire(slot[0]);
   if ((head & 1) != 0 || head >> 32 != hash >> 32) return false;
   const uint64_t identity = load_acquire(slot[1]);
-  if ((identity & IDENTITY_KEY) != (identity_word(position, words, 0, 0) & IDENTITY_KEY)) return false;
+  if ((identity & IDENTITY_KEY) != (identity_word(position, field, 0, 0) & IDENTITY_KEY)) return false;
   // Every key word is compared; one test at the end.
   uint64_t differ = 0;
   for (int i = 0; i < words; ++i) differ |= load_acquire(slot[WORDS_KEY + i]) ^ cells[i];
@@ -1008,15 +1005,16 @@ bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells
 }
 
 void line_cache_store_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
-                            uint64_t hash, int8_t result, int8_t status) {
+                            int cell_bits, uint64_t hash, int8_t result, int8_t status) {
+  const int field = words_length_field(words, cell_bits);
   if (words > LONG_WORDS) {
-    store_far_words(cache, position, before, after, words, hash, result, status);
+    store_far_words(cache, position, before, after, words, field, hash, result, status);
     return;
   }
   SlotStore store;
   if (!begin_store(cache, WORDS_TABLES + words, hash, &store)) return;
   uint64_t* slot = store.slot;
-  store_release(slot[1], identity_word(position, words, result, status) | (hash & NEAR_HASH_BITS) << 48);
+  store_release(slot[1], identity_word(position, field, result, status) | (hash & NEAR_HASH_BITS) << 48);
   for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + i], before[i]);
   for (int i = 0; i < words; ++i) store_release(slot[WORDS_KEY + words + i], after[i]);
   end_store(cache, store, (hash >> 32) << 32);

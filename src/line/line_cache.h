@@ -125,21 +125,22 @@ void line_cache_store_packed(LineCache& cache, int position, uint64_t before, ui
 void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t cells);
 
 // Lines the grid keeps packed in words (SolveGrid::packed_words, 1 to
-// PACKED_WORDS_MAX words of 32 cells each) are keyed by the table position
-// and the packed cells, found by the hash of line_cache_mix, and stored as
-// the key and the cells after the deduction packed likewise: those of up to
-// three words in tables of their own, one per word count, whose slots are
-// one 64-byte line at most; longer ones in the far log, as entries of the
-// key and the words after. The same rules hold as for the other tables.
+// PACKED_WORDS_MAX words of cells of `cell_bits` bits, 2 or 4) are keyed by
+// the table position, the width of a cell and the packed cells, found by
+// the hash of line_cache_mix, and stored as the key and the cells after the
+// deduction packed likewise: those of up to three words in tables of their
+// own, one per word count, whose slots are one 64-byte line at most; longer
+// ones in the far log, as entries of the key and the words after. The same
+// rules hold as for the other tables.
 struct WordsOutcome {
   uint64_t after[PACKED_WORDS_MAX];
   int8_t result;
   int8_t status;
 };
-bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, uint64_t hash,
-                           WordsOutcome* outcome);
+bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells, int words, int cell_bits,
+                           uint64_t hash, WordsOutcome* outcome);
 void line_cache_store_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
-                            uint64_t hash, int8_t result, int8_t status);
+                            int cell_bits, uint64_t hash, int8_t result, int8_t status);
 void line_cache_prefetch_words(const LineCache& cache, int words, uint64_t hash);
 
 // Upper bound of the address space a memo created from now on reserves, in

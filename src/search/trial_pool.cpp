@@ -64,7 +64,7 @@ constexpr size_t THREAD_STACK_ESTIMATE = size_t{10} << 20;
 // journal's cell list, the gap arrays and the trial grid copies.
 size_t context_bytes(const SolveState& state) {
   const size_t cells = static_cast<size_t>(state.total_cells);
-  return sizeof(SolveState) + grid_block(state).bytes + packed_word_count(state) * sizeof(uint64_t) +
+  return sizeof(SolveState) + grid_block(state).bytes + packed_room_words(state) * sizeof(uint64_t) +
          cells * sizeof(int32_t) + LINE_TABLE_SIZE * sizeof(LineGaps) + (MAX_LEVEL + 1) * (trial_grid_size(state) + 8);
 }
 constexpr int32_t NOT_CANCELLED = INT32_MAX;
@@ -327,7 +327,16 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     // the hashes.
     std::memcpy(state.line_keys, source.line_keys, sizeof state.line_keys);
     state.packed_lines = source.packed_lines;
-    if (source.packed_words != nullptr) state.packed_words = state.packed_room;
+    if (source.packed_words != nullptr) {
+      state.packed_words = state.packed_room;
+      std::memcpy(state.packed_value, source.packed_value, sizeof state.packed_value);
+      std::memcpy(state.packed_code, source.packed_code, sizeof state.packed_code);
+      state.packed_cell_shift = source.packed_cell_shift;
+      state.packed_word_shift = source.packed_word_shift;
+      state.packed_row_words = source.packed_row_words;
+      state.packed_column_words = source.packed_column_words;
+      state.packed_columns_at = source.packed_columns_at;
+    }
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
     created->grids.attach_journal(state);
     state.memo = slot.memo;

@@ -1,5 +1,6 @@
 #include "solve/solve_grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kerol {
@@ -31,28 +32,38 @@ void attach_grid_mirror(SolveGrid& grid, int8_t* column_cells) {
 
 namespace {
 
+// Words of a packed line of `length` cells.
+int packed_words_of(const SolveGrid& grid, int length) {
+  return (length + (1 << grid.packed_word_shift) - 1) >> grid.packed_word_shift;
+}
+
 // The packed words of `length` cells read `step` apart from `cells`.
-void pack_line(uint64_t* words, const int8_t* cells, int length, int step) {
-  std::memset(words, 0, static_cast<size_t>((length + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS) * sizeof *words);
+void pack_line(const SolveGrid& grid, uint64_t* words, const int8_t* cells, int length, int step) {
+  std::memset(words, 0, static_cast<size_t>(packed_words_of(grid, length)) * sizeof *words);
+  const int in_word = (1 << grid.packed_word_shift) - 1;
   for (int p = 0; p < length; ++p) {
-    words[p / PACKED_LINE_CELLS] |= static_cast<uint64_t>(static_cast<uint8_t>(cells[p * step]))
-                                    << (2 * (p % PACKED_LINE_CELLS));
+    words[p >> grid.packed_word_shift] |=
+        static_cast<uint64_t>(grid.packed_value[static_cast<uint8_t>(cells[p * step])])
+        << ((p & in_word) << grid.packed_cell_shift);
   }
 }
 
-bool packed_line_matches(const uint64_t* words, const int8_t* cells, int length, int step) {
+bool packed_line_matches(const SolveGrid& grid, const uint64_t* words, const int8_t* cells, int length, int step) {
   uint64_t expected[PACKED_WORDS_MAX];
-  pack_line(expected, cells, length, step);
-  return std::memcmp(expected, words,
-                     static_cast<size_t>((length + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS) * sizeof *words) == 0;
+  pack_line(grid, expected, cells, length, step);
+  return std::memcmp(expected, words, static_cast<size_t>(packed_words_of(grid, length)) * sizeof *words) == 0;
 }
 
 }  // namespace
 
 void rehash_lines(SolveGrid& grid) {
   if (grid.packed_words != nullptr) {
-    for (int y = 0; y < grid.height; ++y) pack_line(packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1);
-    for (int x = 0; x < grid.width; ++x) pack_line(packed_column(grid, x), grid.cells + x, grid.height, grid.width);
+    for (int y = 0; y < grid.height; ++y) {
+      pack_line(grid, packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1);
+    }
+    for (int x = 0; x < grid.width; ++x) {
+      pack_line(grid, packed_column(grid, x), grid.cells + x, grid.height, grid.width);
+    }
   }
   for (int y = 0; y < grid.height; ++y) {
     grid.line_hashes[grid.line_slot[y]] = line_hash_of_cells(grid.line_keys, grid.cells + y * grid.width, grid.width);
@@ -101,15 +112,35 @@ void copy_trial_grid(SolveGrid& grid) {
 }
 
 void choose_line_keys(SolveGrid& grid, const LineRecord* table) {
-  bool codes_fit = true;
-  for (int p = 0; codes_fit && p < grid.width + grid.height; ++p) {
-    for (int k = 0; k < table[p].clue_count; ++k) codes_fit = codes_fit && table[p].clues[k].color <= PACKED_CODE_LIMIT;
+  bool used[256] = {};
+  for (int p = 0; p < grid.width + grid.height; ++p) {
+    for (int k = 0; k < table[p].clue_count; ++k) used[static_cast<uint8_t>(table[p].clues[k].color)] = true;
   }
-  const bool packed = codes_fit && grid.width <= PACKED_LINE_CELLS && grid.height <= PACKED_LINE_CELLS;
+  int top_code = CELL_BLANK;
+  int colours = 0;
+  std::memset(grid.packed_value, 0, sizeof grid.packed_value);
+  std::memset(grid.packed_code, 0, sizeof grid.packed_code);
+  grid.packed_value[CELL_BLANK] = 1;
+  grid.packed_code[1] = CELL_BLANK;
+  for (int code = CELL_BLANK + 1; code < 256; ++code) {
+    if (!used[code]) continue;
+    top_code = code;
+    if (++colours > PACKED_COLOURS_MAX) continue;
+    grid.packed_value[code] = static_cast<uint8_t>(1 + colours);
+    grid.packed_code[1 + colours] = static_cast<int8_t>(code);
+  }
+  const bool packed =
+      top_code <= PACKED_CODE_LIMIT && grid.width <= PACKED_LINE_CELLS && grid.height <= PACKED_LINE_CELLS;
   grid.packed_lines = packed;
-  // Codes that fit two bits, on lines too long for packed keys: the grid
-  // keeps the lines packed beside the hashes.
-  grid.packed_words = codes_fit && !packed ? grid.packed_room : nullptr;
+  // Otherwise, colours that fit two or four bits: the grid keeps the lines
+  // packed beside the hashes.
+  const bool keep_packed = !packed && colours <= PACKED_COLOURS_MAX && grid.packed_room != nullptr;
+  grid.packed_words = keep_packed ? grid.packed_room : nullptr;
+  grid.packed_cell_shift = 1 + colours <= PACKED_CODE_LIMIT ? 1 : 2;
+  grid.packed_word_shift = 6 - grid.packed_cell_shift;
+  grid.packed_row_words = keep_packed ? packed_words_of(grid, grid.width) : 0;
+  grid.packed_column_words = keep_packed ? packed_words_of(grid, grid.height) : 0;
+  grid.packed_columns_at = grid.height * grid.packed_row_words;
   for (int p = 0; p < MAX_LINES; ++p) {
     grid.line_keys[p] =
         packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
@@ -211,10 +242,10 @@ bool grid_consistent(const SolveGrid& grid, int lines) {
   }
   if (grid.packed_words != nullptr) {
     for (int y = 0; y < grid.height; ++y) {
-      if (!packed_line_matches(packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1)) return false;
+      if (!packed_line_matches(grid, packed_row(grid, y), grid.cells + y * grid.width, grid.width, 1)) return false;
     }
     for (int x = 0; x < grid.width; ++x) {
-      if (!packed_line_matches(packed_column(grid, x), grid.cells + x, grid.height, grid.width)) return false;
+      if (!packed_line_matches(grid, packed_column(grid, x), grid.cells + x, grid.height, grid.width)) return false;
     }
   }
   for (int p = 0; p < lines; ++p) {

@@ -80,12 +80,16 @@ inline uint64_t line_hash_of_cells(const int8_t* cells, int length) {
 constexpr int PACKED_LINE_CELLS = 32;
 constexpr int PACKED_CODE_LIMIT = 3;
 
-// Where no code above PACKED_CODE_LIMIT occurs but some line is longer than
-// PACKED_LINE_CELLS, the grid keeps each line's cells packed as well, two
-// bits a cell in 64-bit words (cell p in bits 2 (p % 32) of word p / 32,
-// the bits past the line's end clear), so that the memo compares and stores
-// a line as a few words instead of a byte a cell.
-constexpr int PACKED_WORDS_MAX = (MAX_LINES + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS;
+// Where the lines' hashes are not the lines themselves but the clues have
+// at most PACKED_COLOURS_MAX colours, the grid keeps each line's cells
+// packed as well, so that the memo compares and stores a line as a few
+// words instead of a byte a cell. A cell is packed as its value: unknown 0,
+// blank 1, the clues' colours 2, 3, ... in ascending order of their codes;
+// in 64-bit words of two bits a cell where that is at most 3, else of four
+// (cell p of a line of c cells a word in bits b (p % c) of word p / c, with
+// b bits a cell; the bits past the line's end clear).
+constexpr int PACKED_COLOURS_MAX = 14;
+constexpr int PACKED_WORDS_MAX = (MAX_LINES + 15) / 16;
 
 // The grid. The size and line_slot come from the puzzle's preparation; the
 // storage is attached by a SolveGrids (solve/solve_grids.h) or by hand in
@@ -129,11 +133,16 @@ struct SolveGrid : PuzzleLayout {
   // the undo and the copies: row y at packed_words + y * packed_row_words,
   // column x at packed_words + packed_columns_at + x * packed_column_words.
   // nullptr when not kept; packed_room is the storage sized for the
-  // picture, attached by choose_line_keys where the picture allows.
+  // picture, attached by choose_line_keys where the picture allows, which
+  // also sets the sizes below.
   uint64_t* packed_words;
   uint64_t* packed_room;
-  int32_t packed_row_words;     // ceil(width / 32)
-  int32_t packed_column_words;  // ceil(height / 32)
+  uint8_t packed_value[256];    // by cell code: its packed value (0 for no colour of the clues)
+  int8_t packed_code[16];       // by packed value: the cell code
+  int32_t packed_cell_shift;    // a cell takes 1 << packed_cell_shift bits (2 or 4)
+  int32_t packed_word_shift;    // a word holds 1 << packed_word_shift cells (32 or 16)
+  int32_t packed_row_words;     // words of a row
+  int32_t packed_column_words;  // words of a column
   int32_t packed_columns_at;    // height * packed_row_words
   // Line status by table position, LINE_PENDING ... LINE_COMPLETE, mirrored
   // in a bit set so that the first pending line is found with a
@@ -192,11 +201,15 @@ inline uint64_t* packed_row(const SolveGrid& grid, int y) {
 inline uint64_t* packed_column(const SolveGrid& grid, int x) {
   return grid.packed_words + grid.packed_columns_at + static_cast<std::ptrdiff_t>(x) * grid.packed_column_words;
 }
-// Words of packed storage a picture of this size takes.
-inline size_t packed_word_count(const PuzzleLayout& layout) {
-  const size_t row_words = static_cast<size_t>((layout.width + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS);
-  const size_t column_words = static_cast<size_t>((layout.height + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS);
-  return static_cast<size_t>(layout.height) * row_words + static_cast<size_t>(layout.width) * column_words;
+// Words of packed storage the lines take (packed_words must be set).
+inline size_t packed_word_count(const SolveGrid& grid) {
+  return static_cast<size_t>(grid.packed_columns_at) +
+         static_cast<size_t>(grid.width) * static_cast<size_t>(grid.packed_column_words);
+}
+// Words of packed storage a picture of this size may take: four bits a cell.
+inline size_t packed_room_words(const PuzzleLayout& layout) {
+  return static_cast<size_t>(layout.height) * static_cast<size_t>((layout.width + 15) / 16) +
+         static_cast<size_t>(layout.width) * static_cast<size_t>((layout.height + 15) / 16);
 }
 
 // The building blocks of the writes further down; outside this module only
@@ -212,11 +225,15 @@ inline void write_cell_in_lines(SolveGrid& grid, int32_t cell, int x, int y, int
   grid.line_hashes[row_position] ^= line_hash_term(grid, x, before) ^ line_hash_term(grid, x, value);
   grid.line_hashes[column_position] ^= line_hash_term(grid, y, before) ^ line_hash_term(grid, y, value);
   if (grid.packed_words != nullptr) {
-    const uint64_t change = static_cast<uint8_t>(before ^ value);
+    const uint64_t change =
+        grid.packed_value[static_cast<uint8_t>(before)] ^ grid.packed_value[static_cast<uint8_t>(value)];
     const auto column = static_cast<uint32_t>(x);
     const auto row = static_cast<uint32_t>(y);
-    packed_row(grid, y)[column / PACKED_LINE_CELLS] ^= change << (2 * (column % PACKED_LINE_CELLS));
-    packed_column(grid, x)[row / PACKED_LINE_CELLS] ^= change << (2 * (row % PACKED_LINE_CELLS));
+    const auto word_shift = static_cast<uint32_t>(grid.packed_word_shift);
+    const auto cell_shift = static_cast<uint32_t>(grid.packed_cell_shift);
+    const uint32_t in_word = (uint32_t{1} << word_shift) - 1;
+    packed_row(grid, y)[column >> word_shift] ^= change << ((column & in_word) << cell_shift);
+    packed_column(grid, x)[row >> word_shift] ^= change << ((row & in_word) << cell_shift);
   }
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int x, int y, int8_t value) {

@@ -21,12 +21,14 @@ void SolveGrids::attach(SolveState& state) {
   std::fill(std::begin(state.line_hashes), std::end(state.line_hashes), uint64_t{0});
   std::copy(LINE_HASH_KEYS.begin(), LINE_HASH_KEYS.end(), state.line_keys);
   state.packed_lines = false;
-  packed_words_.assign(packed_word_count(state), 0);
+  packed_words_.assign(packed_room_words(state), 0);
   state.packed_room = packed_words_.data();
   state.packed_words = nullptr;
-  state.packed_row_words = (width + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS;
-  state.packed_column_words = (height + PACKED_LINE_CELLS - 1) / PACKED_LINE_CELLS;
-  state.packed_columns_at = height * state.packed_row_words;
+  state.packed_cell_shift = 1;
+  state.packed_word_shift = 5;
+  state.packed_row_words = 0;
+  state.packed_column_words = 0;
+  state.packed_columns_at = 0;
   // Every side on the picture's edge counts as a known neighbour: the top
   // row, the bottom row, the left column, the right column, in that order.
   auto entry = [&](int x, int y) -> uint8_t& { return state.neighbour_counts[(x + 1) + (y + 1) * (width + 2)]; };
