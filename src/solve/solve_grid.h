@@ -212,6 +212,18 @@ inline size_t packed_room_words(const PuzzleLayout& layout) {
          static_cast<size_t>(layout.width) * static_cast<size_t>((layout.height + 15) / 16);
 }
 
+// Flips the bits `change` of cell (x, y) in its packed row and column, of
+// cells of 1 << cell_shift bits.
+template <int cell_shift>
+inline void toggle_packed(SolveGrid& grid, int x, int y, uint64_t change) {
+  constexpr uint32_t word_shift = 6 - cell_shift;
+  constexpr uint32_t in_word = (uint32_t{1} << word_shift) - 1;
+  const auto column = static_cast<uint32_t>(x);
+  const auto row = static_cast<uint32_t>(y);
+  packed_row(grid, y)[column >> word_shift] ^= change << ((column & in_word) << cell_shift);
+  packed_column(grid, x)[row >> word_shift] ^= change << ((row & in_word) << cell_shift);
+}
+
 // The building blocks of the writes further down; outside this module only
 // tests use them, to lay out a grid by hand.
 //
@@ -227,13 +239,12 @@ inline void write_cell_in_lines(SolveGrid& grid, int32_t cell, int x, int y, int
   if (grid.packed_words != nullptr) {
     const uint64_t change =
         grid.packed_value[static_cast<uint8_t>(before)] ^ grid.packed_value[static_cast<uint8_t>(value)];
-    const auto column = static_cast<uint32_t>(x);
-    const auto row = static_cast<uint32_t>(y);
-    const auto word_shift = static_cast<uint32_t>(grid.packed_word_shift);
-    const auto cell_shift = static_cast<uint32_t>(grid.packed_cell_shift);
-    const uint32_t in_word = (uint32_t{1} << word_shift) - 1;
-    packed_row(grid, y)[column >> word_shift] ^= change << ((column & in_word) << cell_shift);
-    packed_column(grid, x)[row >> word_shift] ^= change << ((row & in_word) << cell_shift);
+    // One copy per cell width, whose shifts are constants.
+    if (grid.packed_cell_shift == 1) {
+      toggle_packed<1>(grid, x, y, change);
+    } else {
+      toggle_packed<2>(grid, x, y, change);
+    }
   }
 }
 inline void write_cell(SolveGrid& grid, int32_t cell, int x, int y, int8_t value) {
