@@ -156,17 +156,18 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
 // Replays a stored outcome of a line kept packed in words of cells of
 // `cell_bits` bits: the cells whose bits differ between the line's words
 // now and the words after, in ascending order, each set to the code of its
-// packed value. The differences of a word
-// are taken before its first write; the writes of its cells change no other
-// word of the line.
+// packed value; only the words the outcome marks as changed are looked at.
+// The differences of a word are taken before its first write; the writes of
+// its cells change no other word of the line.
 template <int cell_bits>
-int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, const LineWriter& writer) {
+int replay_words(const uint64_t* now, const WordsOutcome& outcome, const LineWriter& writer) {
   const int8_t* codes = writer.state.packed_code;
   constexpr int cell_shift = cell_bits == 2 ? 1 : 2;
   constexpr int cells_per_word = 64 / cell_bits;
   constexpr uint64_t low_bits = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
   constexpr uint64_t code_mask = (uint64_t{1} << cell_bits) - 1;
-  for (int w = 0; w < words; ++w) {
+  for (uint32_t changed = outcome.changed; changed != 0; changed &= changed - 1) {
+    const int w = __builtin_ctz(changed);
     uint64_t bits = now[w] ^ outcome.after[w];
     bits |= bits >> 1;
     if constexpr (cell_bits == 4) bits |= bits >> 2;
@@ -223,7 +224,7 @@ int replay_words(const uint64_t* now, int words, const WordsOutcome& outcome, co
   WordsOutcome stored;
   if (line_cache_find_words(memo, position, now, words, cell_bits, hash, &stored)) {
     *status = stored.status;
-    return cell_bits == 2 ? replay_words<2>(now, words, stored, writer) : replay_words<4>(now, words, stored, writer);
+    return cell_bits == 2 ? replay_words<2>(now, stored, writer) : replay_words<4>(now, stored, writer);
   }
   // The key is the line as it was before this deduction set any cell.
   uint64_t key[PACKED_WORDS_MAX];

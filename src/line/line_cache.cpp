@@ -765,8 +765,18 @@ void store_far(LineCache& cache, int position, const int8_t* before, const int8_
 
 // An entry of a line kept packed in words: the identity word (table
 // position, the length field of words_length_field with WORDS_ENTRY,
-// result, status), the key words, the words after the deduction.
+// result, status, and in the set count's place the words among the first
+// 16 that the deduction changed), the key words, the words after the
+// deduction.
 constexpr int WORDS_ENTRY = 0x8000;
+constexpr int CHANGED_WORDS_KEPT = 16;
+
+// WordsOutcome::changed of a line of `words` words whose first 16 words
+// changed as `kept` tells: every word beyond them counts as changed.
+uint32_t changed_words(int words, uint32_t kept) {
+  const uint32_t all = words >= 32 ? ~uint32_t{0} : (uint32_t{1} << words) - 1;
+  return (kept | ~((uint32_t{1} << CHANGED_WORDS_KEPT) - 1)) & all;
+}
 
 void store_far_words(LineCache& cache, int position, const uint64_t* before, const uint64_t* after, int words,
                      int field, uint64_t hash, int8_t result, int8_t status) {
@@ -775,8 +785,10 @@ void store_far_words(LineCache& cache, int position, const uint64_t* before, con
     count(counters_of(cache).skipped_stores);
     return;
   }
+  int kept = 0;
+  for (int i = 0; i < std::min(words, CHANGED_WORDS_KEPT); ++i) kept |= (before[i] != after[i] ? 1 : 0) << i;
   append_far(cache, *far, 1 + 2 * static_cast<size_t>(words), hash, [&](uint64_t* entry) {
-    store_release(entry[0], identity_word(position, field | WORDS_ENTRY, result, status));
+    store_release(entry[0], identity_word(position, field | WORDS_ENTRY, result, status, kept));
     for (int i = 0; i < words; ++i) store_release(entry[1 + i], before[i]);
     for (int i = 0; i < words; ++i) store_release(entry[1 + words + i], after[i]);
   });
@@ -842,6 +854,7 @@ bool read_far_words(const FarLog& far, uint64_t log_position, int position, cons
   if (differ != 0) return false;
   for (int i = 0; i < words; ++i) outcome->after[i] = load_acquire(entry[1 + words + i]);
   if (!entry_still_there(far, log_position, offset, bytes)) return false;
+  outcome->changed = changed_words(words, static_cast<uint32_t>(identity >> 48));
   outcome->result = static_cast<int8_t>(identity >> 32);
   outcome->status = static_cast<int8_t>(identity >> 40);
   return true;
@@ -996,6 +1009,7 @@ bool line_cache_find_words(LineCache& cache, int position, const uint64_t* cells
   for (int i = 0; i < words; ++i) differ |= load_acquire(slot[WORDS_KEY + i]) ^ cells[i];
   if (differ != 0) return false;
   for (int i = 0; i < words; ++i) outcome->after[i] = load_acquire(slot[WORDS_KEY + words + i]);
+  outcome->changed = (uint32_t{1} << words) - 1;
   // A writer that started meanwhile has changed the version.
   if (load_acquire(slot[0]) != head) return false;
   outcome->result = static_cast<int8_t>(identity >> 32);

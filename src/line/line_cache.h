@@ -132,8 +132,11 @@ void line_cache_prefetch_packed(const LineCache& cache, int position, uint64_t c
 // own, one per word count, whose slots are one 64-byte line at most; longer
 // ones in the far log, as entries of the key and the words after. The same
 // rules hold as for the other tables.
+// `changed` has bit w set for every word w the deduction may have changed
+// (the words it did not change may be set too).
 struct WordsOutcome {
   uint64_t after[PACKED_WORDS_MAX];
+  uint32_t changed;
   int8_t result;
   int8_t status;
 };
