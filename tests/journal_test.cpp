@@ -288,8 +288,9 @@ TEST_F(JournalTest, LineKeysArePackedOnlyWhereEveryLineFits) {
     // Code 3 (colour A) in packed keys; in packed lines the first row's
     // colour, whose packed value is 3 (black is 2), or black.
     const bool lettered = c.colour_clue[0] > '9';
-    const int8_t colour =
-        c.words == 0 ? int8_t{3} : lettered ? kerol_test::cell_code(c.colour_clue[0]) : int8_t{CELL_BLACK};
+    const int8_t colour = c.words == 0 ? int8_t{3}
+                          : lettered   ? kerol_test::cell_code(c.colour_clue[0])
+                                       : int8_t{CELL_BLACK};
     grid.set(c.width - 1, 2, colour);
     EXPECT_EQ(grid.derived_fault(), "");
     if (c.packed) {

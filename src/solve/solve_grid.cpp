@@ -1,6 +1,5 @@
 #include "solve/solve_grid.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace kerol {
