@@ -270,19 +270,12 @@ int deduce_line(const LineRecord* table, int position, SolveState& state) {
 void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int32_t first) {
   const bool is_row = line.orientation == ORIENT_ROW;
   const int crossing_length = is_row ? state.height : state.width;
-  const int crossing_words = is_row ? state.packed_column_words : state.packed_row_words;
   const int crossing_base = is_row ? state.height : 0;
   const int32_t first_cell = is_row ? line.index * state.width : line.index;
   const int32_t cell_step = is_row ? 1 : state.width;
   for (int32_t e = first; e < state.journal.journal_top; ++e) {
     const int p = (state.journal.journal_cells[e] - first_cell) / cell_step;
-    const int crossing = state.line_slot[crossing_base + p];
-    const uint64_t hash = line_cache_mix(crossing, state.line_hashes[crossing]);
-    if (state.packed_words != nullptr) {
-      line_cache_prefetch_words(*state.memo, crossing_words, hash);
-    } else {
-      line_cache_prefetch(*state.memo, crossing_length, hash);
-    }
+    prefetch_line_memo(state, state.line_slot[crossing_base + p], crossing_length);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "line/line_cache.h"
 #include "solve/solve_state.h"
 
 namespace kerol {
@@ -40,6 +41,23 @@ int deduce_line(const LineRecord* table, int position, SolveState& state);
 // waits for two (the far log's bucket and then its entry): crossing lines
 // longer than the memo's short lines.
 void prefetch_crossing_memo(const LineRecord& line, const SolveState& state, int32_t first);
+
+// Starts loading the memo's first access for the line at table position
+// `position`, of `length` cells, as it stands: its slot, or its bucket in
+// the far log, in the table its kind of line uses (state.memo must be set).
+inline void prefetch_line_memo(const SolveState& state, int position, int length) {
+  LineCache& memo = *state.memo;
+  if (state.packed_lines) {
+    line_cache_prefetch_packed(memo, position, state.line_hashes[position]);
+    return;
+  }
+  const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
+  if (state.packed_words != nullptr) {
+    line_cache_prefetch_words(memo, packed_line_words(state, length), hash);
+  } else {
+    line_cache_prefetch(memo, length, hash);
+  }
+}
 
 // The builders on a line's cells as one run (position p at line_cells[p]);
 // the public builders gather the cells, clear the whole gap array and call

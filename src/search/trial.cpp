@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "line/line_cache.h"
+#include "line/line_solver.h"
 #include "puzzle/run_options.h"
 #include "search/sweep.h"
 #include "search/trial_pool.h"
@@ -67,17 +67,9 @@ void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int r
   write_trial_cell(state, cell, x, y, row_slot, column_slot, value);
   mark_line_pending(state, row_slot);
   mark_line_pending(state, column_slot);
-  if (state.memo != nullptr && state.packed_lines) {
-    line_cache_prefetch_packed(*state.memo, row_slot, state.line_hashes[row_slot]);
-    line_cache_prefetch_packed(*state.memo, column_slot, state.line_hashes[column_slot]);
-  } else if (state.memo != nullptr && state.packed_words != nullptr) {
-    line_cache_prefetch_words(*state.memo, state.packed_row_words,
-                              line_cache_mix(row_slot, state.line_hashes[row_slot]));
-    line_cache_prefetch_words(*state.memo, state.packed_column_words,
-                              line_cache_mix(column_slot, state.line_hashes[column_slot]));
-  } else if (state.memo != nullptr) {
-    line_cache_prefetch(*state.memo, state.width, line_cache_mix(row_slot, state.line_hashes[row_slot]));
-    line_cache_prefetch(*state.memo, state.height, line_cache_mix(column_slot, state.line_hashes[column_slot]));
+  if (state.memo != nullptr) {
+    prefetch_line_memo(state, row_slot, state.width);
+    prefetch_line_memo(state, column_slot, state.height);
   }
 }
 

@@ -325,18 +325,7 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     created->grids.attach(state);
     // The same keys as the solve's: its memo is shared, and take_grid copies
     // the hashes.
-    std::memcpy(state.line_keys, source.line_keys, sizeof state.line_keys);
-    state.packed_lines = source.packed_lines;
-    if (source.packed_words != nullptr) {
-      state.packed_words = state.packed_room;
-      std::memcpy(state.packed_value, source.packed_value, sizeof state.packed_value);
-      std::memcpy(state.packed_code, source.packed_code, sizeof state.packed_code);
-      state.packed_cell_shift = source.packed_cell_shift;
-      state.packed_word_shift = source.packed_word_shift;
-      state.packed_row_words = source.packed_row_words;
-      state.packed_column_words = source.packed_column_words;
-      state.packed_columns_at = source.packed_columns_at;
-    }
+    take_line_keys(state, source);
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
     created->grids.attach_journal(state);
     state.memo = slot.memo;

@@ -31,26 +31,21 @@ void attach_grid_mirror(SolveGrid& grid, int8_t* column_cells) {
 
 namespace {
 
-// Words of a packed line of `length` cells.
-int packed_words_of(const SolveGrid& grid, int length) {
-  return (length + (1 << grid.packed_word_shift) - 1) >> grid.packed_word_shift;
-}
-
 // The packed words of `length` cells read `step` apart from `cells`.
 void pack_line(const SolveGrid& grid, uint64_t* words, const int8_t* cells, int length, int step) {
-  std::memset(words, 0, static_cast<size_t>(packed_words_of(grid, length)) * sizeof *words);
-  const int in_word = (1 << grid.packed_word_shift) - 1;
+  std::memset(words, 0, static_cast<size_t>(packed_line_words(grid, length)) * sizeof *words);
+  const int word_shift = 6 - grid.packed_cell_shift;
+  const int in_word = (1 << word_shift) - 1;
   for (int p = 0; p < length; ++p) {
-    words[p >> grid.packed_word_shift] |=
-        static_cast<uint64_t>(grid.packed_value[static_cast<uint8_t>(cells[p * step])])
-        << ((p & in_word) << grid.packed_cell_shift);
+    words[p >> word_shift] |= static_cast<uint64_t>(grid.packed_value[static_cast<uint8_t>(cells[p * step])])
+                              << ((p & in_word) << grid.packed_cell_shift);
   }
 }
 
 bool packed_line_matches(const SolveGrid& grid, const uint64_t* words, const int8_t* cells, int length, int step) {
   uint64_t expected[PACKED_WORDS_MAX];
   pack_line(grid, expected, cells, length, step);
-  return std::memcmp(expected, words, static_cast<size_t>(packed_words_of(grid, length)) * sizeof *words) == 0;
+  return std::memcmp(expected, words, static_cast<size_t>(packed_line_words(grid, length)) * sizeof *words) == 0;
 }
 
 }  // namespace
@@ -136,15 +131,26 @@ void choose_line_keys(SolveGrid& grid, const LineRecord* table) {
   const bool keep_packed = !packed && colours <= PACKED_COLOURS_MAX && grid.packed_room != nullptr;
   grid.packed_words = keep_packed ? grid.packed_room : nullptr;
   grid.packed_cell_shift = 1 + colours <= PACKED_CODE_LIMIT ? 1 : 2;
-  grid.packed_word_shift = 6 - grid.packed_cell_shift;
-  grid.packed_row_words = keep_packed ? packed_words_of(grid, grid.width) : 0;
-  grid.packed_column_words = keep_packed ? packed_words_of(grid, grid.height) : 0;
+  grid.packed_row_words = keep_packed ? packed_line_words(grid, grid.width) : 0;
+  grid.packed_column_words = keep_packed ? packed_line_words(grid, grid.height) : 0;
   grid.packed_columns_at = grid.height * grid.packed_row_words;
   for (int p = 0; p < MAX_LINES; ++p) {
     grid.line_keys[p] =
         packed && p < PACKED_LINE_CELLS ? uint64_t{1} << (2 * p) : LINE_HASH_KEYS[static_cast<size_t>(p)];
   }
   rehash_lines(grid);
+}
+
+void take_line_keys(SolveGrid& grid, const SolveGrid& source) {
+  std::memcpy(grid.line_keys, source.line_keys, sizeof grid.line_keys);
+  grid.packed_lines = source.packed_lines;
+  grid.packed_words = source.packed_words != nullptr ? grid.packed_room : nullptr;
+  std::memcpy(grid.packed_value, source.packed_value, sizeof grid.packed_value);
+  std::memcpy(grid.packed_code, source.packed_code, sizeof grid.packed_code);
+  grid.packed_cell_shift = source.packed_cell_shift;
+  grid.packed_row_words = source.packed_row_words;
+  grid.packed_column_words = source.packed_column_words;
+  grid.packed_columns_at = source.packed_columns_at;
 }
 
 void journal_undo_level(SolveGrid& grid) {

@@ -35,9 +35,9 @@ struct ChangeJournal {
 // On a small picture a trial's cells may be taken back by copying back the
 // grid as it stood when the trial began (cells, mirror, neighbour counts,
 // line hashes, packed lines and known_cells): a few hundred bytes, cheaper
-// than taking back the cells one by one where trials set more than a handful. Which way
-// is cheaper depends on the puzzle, so each trial chooses from the undos
-// taken so far (see save_trial_grid). The journal is kept either way, and
+// than taking back the cells one by one where trials set more than a
+// handful. Which way is cheaper depends on the puzzle, so each trial
+// chooses from the undos taken so far (see save_trial_grid). The journal is kept either way, and
 // both ways leave the same state.
 constexpr size_t TRIAL_GRID_LIMIT = 8192;  // largest copy, in bytes
 
@@ -140,7 +140,6 @@ struct SolveGrid : PuzzleLayout {
   uint8_t packed_value[256];    // by cell code: its packed value (0 for no colour of the clues)
   int8_t packed_code[16];       // by packed value: the cell code
   int32_t packed_cell_shift;    // a cell takes 1 << packed_cell_shift bits (2 or 4)
-  int32_t packed_word_shift;    // a word holds 1 << packed_word_shift cells (32 or 16)
   int32_t packed_row_words;     // words of a row
   int32_t packed_column_words;  // words of a column
   int32_t packed_columns_at;    // height * packed_row_words
@@ -189,10 +188,20 @@ inline uint64_t line_hash_term(const SolveGrid& grid, int p, int8_t code) {
 
 // Gives the grid the keys of LINE_HASH_KEYS, or the packed ones when every
 // line of `table` (its first width + height records) allows them, and
-// computes every line hash anew. Where the codes allow packing but the
-// lines are too long for packed keys, attaches packed_room as the packed
-// lines (when there is room) and fills it.
+// computes every line hash anew. Where the lines are not their own hashes
+// but the clues have few enough colours, attaches packed_room as the
+// packed lines (when there is room) and fills them.
 void choose_line_keys(SolveGrid& grid, const LineRecord* table);
+// Gives `grid` the line keys and the packing that choose_line_keys chose
+// for `source`, a grid of the same picture, without computing any hash:
+// the grid's lines come from `source` by copy_grid.
+void take_line_keys(SolveGrid& grid, const SolveGrid& source);
+
+// Words of a packed line of `length` cells.
+inline int packed_line_words(const SolveGrid& grid, int length) {
+  const int word_shift = 6 - grid.packed_cell_shift;
+  return (length + (1 << word_shift) - 1) >> word_shift;
+}
 
 // The packed words of row `y` or column `x` (packed_words must be set).
 inline uint64_t* packed_row(const SolveGrid& grid, int y) {
@@ -343,9 +352,10 @@ void take_completed_grid(SolveGrid& grid, const int8_t* cells, const int8_t* col
 bool grid_consistent(const SolveGrid& grid, int lines);
 
 // Clears every cell recorded at current_level, restoring known_cells, the
-// neighbour counts around each, the line hashes and the packed lines. With trial grids
-// attached, the grid saved at this depth by save_trial_grid is copied back
-// instead, which must be the grid the cells recorded since were set on.
+// neighbour counts around each, the line hashes and the packed lines. With
+// trial grids attached, the grid saved at this depth by save_trial_grid is
+// copied back instead, which must be the grid the cells recorded since were
+// set on.
 void journal_undo_level(SolveGrid& grid);
 
 // Where SolveGrids places a picture's grids, in one block: the cells (with

@@ -25,7 +25,6 @@ void SolveGrids::attach(SolveState& state) {
   state.packed_room = packed_words_.data();
   state.packed_words = nullptr;
   state.packed_cell_shift = 1;
-  state.packed_word_shift = 5;
   state.packed_row_words = 0;
   state.packed_column_words = 0;
   state.packed_columns_at = 0;
