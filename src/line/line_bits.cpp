@@ -306,8 +306,9 @@ struct IsColour {
 // 16 cells (the last ones of a line of 16 or more taken with cells before
 // them, lines of fewer 8 at a time) are loaded once and put through every
 // test (the multiplication gathers the eight top bits of a word into
-// one byte). With `fixed` 1 the line has one colour, `count` is 1 and the
-// colour's bits stay in a register.
+// one byte). With `fixed` above 0 the line has that many colours (`count`
+// is `fixed`), and the loops over them unroll with the colours' bits in
+// registers.
 template <int fixed>
 [[gnu::always_inline]] inline void gather_word(const int8_t* cells, int base, int end, const int8_t* colours, int count,
                                                uint64_t* unknown, uint64_t* coloured, uint64_t* mine) {
@@ -462,7 +463,13 @@ bool line_masks(const LineRecord& line, const int8_t* cells, int length, LineMas
     masks->colours[colour_count++] = color;
   }
   masks->colour_count = colour_count;
-  return gather_masks<0>(cells, length, masks);
+  // Lines of one to four colours gather with the loop over colours unrolled.
+  switch (colour_count) {
+    case 2: return gather_masks<2>(cells, length, masks);
+    case 3: return gather_masks<3>(cells, length, masks);
+    case 4: return gather_masks<4>(cells, length, masks);
+    default: return gather_masks<0>(cells, length, masks);
+  }
 }
 
 namespace {
