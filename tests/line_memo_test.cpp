@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,8 +64,9 @@ class MemoPair {
   // mirror and the neighbour counts to the comparison. The gap arrays are
   // compared when the memo side built the line (`built`): a replay leaves
   // them as they were, since nothing reads them after a step but the next
-  // build of the same line, which writes them first.
-  void deduce_and_compare(bool full, bool built) {
+  // build of the same line, which writes them first. Returns the line as
+  // the step left it.
+  std::string deduce_and_compare(bool full, bool built) {
     for (TestGrid* grid : {&memo_, &plain_}) {
       grid->set_all_status(LINE_PARTIAL);
       grid->state.current_level = 1;
@@ -98,7 +100,9 @@ class MemoPair {
       EXPECT_EQ(first_pending_line(memo_.state, memo_.line_count()),
                 first_pending_line(plain_.state, plain_.line_count()));
     }
+    std::string after = memo_.line_text(orientation_, 1);
     for (TestGrid* grid : {&memo_, &plain_}) journal_undo_level(grid->state);
+    return after;
   }
 
  private:
@@ -224,6 +228,81 @@ TEST(LineMemo, ReplaysMatchDeductionsWithoutTheMemo) {
   EXPECT_EQ(line_cache_stats(*cache).hits, hits);
   pair.deduce_and_compare(true, false);
   EXPECT_EQ(line_cache_stats(*cache).hits, hits + 1);
+}
+
+// A random line of `length` cells in the colours of `palette` ('#' black):
+// its clues, in the form TestGrid takes, and its cells.
+std::pair<std::string, std::string> random_line(std::mt19937& rng, int length, const std::string& palette) {
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::string cells;
+  std::string clues;
+  char last = '.';
+  while (static_cast<int>(cells.size()) < length) {
+    const int blanks = last != '.' && uniform(0, 2) == 0 ? 0 : uniform(1, 4);
+    cells.append(static_cast<size_t>(std::min(blanks, length - static_cast<int>(cells.size()))), '.');
+    if (blanks > 0) last = '.';
+    const int room = length - static_cast<int>(cells.size());
+    if (room == 0) break;
+    char colour = palette[static_cast<size_t>(uniform(0, static_cast<int>(palette.size()) - 1))];
+    if (colour == last) {
+      cells += '.';
+      last = '.';
+      continue;
+    }
+    const int run = std::min(uniform(1, 9), room);
+    cells.append(static_cast<size_t>(run), colour);
+    clues +=
+        (clues.empty() ? "" : " ") + (colour == '#' ? std::string() : std::string(1, colour)) + std::to_string(run);
+    last = colour;
+  }
+  if (clues.empty()) clues = "0";
+  return {clues, cells};
+}
+
+// A line deduced again once it holds more cells, among them every cell of
+// its last build or not: each step gives what the same step gives without a
+// memo, gap array for gap array, whether the build kept an arrangement of
+// the last one or built it anew. The cells come from the line's own picture,
+// with now and then one that is wrong, which no arrangement fits.
+TEST(LineMemo, BuildsOnMoreCellsMatchDeductionsWithoutTheMemo) {
+  struct WordsLine {
+    int8_t orientation;
+    int length;
+    const char* palette;
+  };
+  std::mt19937 rng(20261221);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (const WordsLine& kind : {WordsLine{ORIENT_ROW, 75, "#A"}, WordsLine{ORIENT_COLUMN, 130, "#"},
+                                WordsLine{ORIENT_ROW, 90, "#AB"}, WordsLine{ORIENT_COLUMN, 40, "AB"}}) {
+    for (int round = 0; round < 40; ++round) {
+      const auto [clues, truth] = random_line(rng, kind.length, kind.palette);
+      SCOPED_TRACE("clues \"" + clues + "\" picture " + truth);
+      const LineCachePtr cache = make_line_cache();
+      MemoPair pair(kind.orientation, clues, kind.length, *cache, true);
+      ASSERT_TRUE(pair.words());
+      std::string known(static_cast<size_t>(kind.length), '?');
+      for (int step = 0; step < 30 && known.find('?') != std::string::npos; ++step) {
+        // One to three more cells, now and then a wrong one; every state is
+        // new, so that the memo side builds each.
+        bool wrong = false;
+        for (int added = uniform(1, 3); added > 0 && known.find('?') != std::string::npos;) {
+          const auto p = static_cast<size_t>(uniform(0, kind.length - 1));
+          if (known[p] != '?') continue;
+          const bool this_wrong = uniform(0, 40) == 0;
+          known[p] = this_wrong ? (truth[p] == '.' ? kind.palette[0] : '.') : truth[p];
+          wrong = wrong || this_wrong;
+          --added;
+        }
+        SCOPED_TRACE("cells " + known);
+        pair.set_line(known);
+        const std::string after = pair.deduce_and_compare(false, true);
+        if (wrong) break;
+        // Go on from the cells the step set (the line then holds every cell
+        // of its build) or from the cells before it.
+        if (uniform(0, 2) != 0) known = after;
+      }
+    }
+  }
 }
 
 }  // namespace

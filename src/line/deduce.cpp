@@ -103,17 +103,26 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
 // each: the mask builders pay per clue
 // what the builders on cell codes pay per clue and per cell, so on lines
 // packed with short clues (a checkerboard's) the cell codes are cheaper.
+// With `left_kept` (`right_kept`) the gap array holds the leftmost
+// (rightmost) arrangement of these cells already, and is not built again.
 int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
-                        const LineWriter& writer, int8_t* status) {
-  int left_result;
-  int right_result;
-  if (line.clue_count * 3 <= length) {
+                        const LineWriter& writer, int8_t* status, bool left_kept = false, bool right_kept = false) {
+  int left_result = 0;
+  int right_result = 0;
+  if (left_kept && right_kept) {
+    // Both kept: nothing to build.
+  } else if (line.clue_count * 3 <= length) {
     LineMasks masks;
-    left_result = line_masks(line, cells, length, &masks) ? place_leftmost_bits(line, masks, gaps.left_gaps) : -1;
-    right_result = left_result != 0 ? -1 : place_rightmost_bits(line, masks, gaps.right_gaps);
+    // A kept leftmost arrangement fits the cells: no cell has a colour of no clue.
+    if (!line_masks(line, cells, length, &masks)) {
+      left_result = -1;
+    } else if (!left_kept) {
+      left_result = place_leftmost_bits(line, masks, gaps.left_gaps);
+    }
+    if (left_result == 0 && !right_kept) right_result = place_rightmost_bits(line, masks, gaps.right_gaps);
   } else {
-    left_result = place_leftmost_on(line, cells, length, gaps.left_gaps);
-    right_result = left_result != 0 ? -1 : place_rightmost_on(line, cells, length, gaps.right_gaps);
+    if (!left_kept) left_result = place_leftmost_on(line, cells, length, gaps.left_gaps);
+    if (left_result == 0 && !right_kept) right_result = place_rightmost_on(line, cells, length, gaps.right_gaps);
   }
   if (left_result != 0) {
     *status = LINE_CONTRADICTION;
@@ -186,13 +195,110 @@ int replay_words(const uint64_t* now, const WordsOutcome& outcome, const LineWri
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
-  return build_and_intersect(line, state.line_gaps[position], cells, length, writer, status);
+  LineGaps& gaps = state.line_gaps[position];
+  gaps.basis_words = 0;
+  return build_and_intersect(line, gaps, cells, length, writer, status);
+}
+
+// The low bit of each cell of a word of packed cells is set where the cell
+// is not unknown (packed value 0).
+template <int cell_bits>
+uint64_t known_cells_of(uint64_t word) {
+  if constexpr (cell_bits == 2) return (word | word >> 1) & 0x5555555555555555ull;
+  return (word | word >> 1 | word >> 2 | word >> 3) & 0x1111111111111111ull;
+}
+
+// The cells known in `now` and unknown in `basis`, the low bit of each set
+// in `fresh`; false when a cell known in the basis holds another value or
+// none in `now`.
+template <int cell_bits>
+bool fresh_cells(const uint64_t* basis, const uint64_t* now, int words, uint64_t* fresh) {
+  uint64_t lost = 0;
+  for (int w = 0; w < words; ++w) {
+    const uint64_t before = known_cells_of<cell_bits>(basis[w]);
+    lost |= before & known_cells_of<cell_bits>(basis[w] ^ now[w]);
+    fresh[w] = known_cells_of<cell_bits>(now[w]) & ~before;
+  }
+  return lost == 0;
+}
+
+// Whether the arrangement of gap array `gaps` fits the `fresh` cells of
+// `now`: each lies under a clue of its colour, or under none when blank.
+template <int cell_bits>
+bool fits_fresh_cells(const LineRecord& line, const int16_t* gaps, const uint64_t* fresh, const uint64_t* now,
+                      int words, const int8_t* codes) {
+  constexpr int cell_shift = cell_bits == 2 ? 1 : 2;
+  constexpr int cells_per_word = 64 / cell_bits;
+  constexpr uint64_t code_mask = (uint64_t{1} << cell_bits) - 1;
+  const int n = line.clue_count;
+  int i = 0;            // the first clue that ends after the cells met so far
+  int start = gaps[0];  // where clue i starts
+  for (int w = 0; w < words; ++w) {
+    for (uint64_t set = fresh[w]; set != 0; set &= set - 1) {
+      const int bit = __builtin_ctzll(set);
+      const int p = cells_per_word * w + (bit >> cell_shift);
+      while (i < n && start + line.clues[i].length <= p) {
+        start += line.clues[i].span + gaps[i + 1];
+        ++i;
+      }
+      const int8_t under = i < n && start <= p ? line.clues[i].color : CELL_BLANK;
+      if (under != codes[now[w] >> bit & code_mask]) return false;
+    }
+  }
+  return true;
+}
+
+// Which arrangements of the line's last build (its basis, see LineGaps)
+// the line's words `now` keep.
+template <int cell_bits>
+void kept_arrangements(const LineRecord& line, const LineGaps& gaps, const uint64_t* now, int words,
+                       const int8_t* codes, bool* left_kept, bool* right_kept) {
+  uint64_t fresh[PACKED_WORDS_MAX];
+  if (!fresh_cells<cell_bits>(gaps.basis, now, words, fresh)) return;
+  *left_kept = fits_fresh_cells<cell_bits>(line, gaps.left_gaps, fresh, now, words, codes);
+  *right_kept = fits_fresh_cells<cell_bits>(line, gaps.right_gaps, fresh, now, words, codes);
+}
+
+// The deduction of a line kept packed in words, whose words before it are
+// `key`. The line's last build left its arrangements and the words after it
+// as its basis; while the line holds every cell of the basis, each fitting
+// arrangement of its cells fits the basis too, so the leftmost arrangement
+// of the basis lies at or before each of them, clue by clue, and when it
+// fits the cells it is their leftmost arrangement (likewise from the end).
+// Such an arrangement is kept instead of built.
+[[gnu::noinline]] int build_words_line(const LineRecord& line, int position, SolveState& state,
+                                       const LineWriter& writer, int8_t* status, const uint64_t* key, int words) {
+  LineGaps& gaps = state.line_gaps[position];
+  bool left_kept = false;
+  bool right_kept = false;
+  if (gaps.basis_words == words) {
+    if (state.packed_cell_shift == 1) {
+      kept_arrangements<2>(line, gaps, key, words, state.packed_code, &left_kept, &right_kept);
+    } else {
+      kept_arrangements<4>(line, gaps, key, words, state.packed_code, &left_kept, &right_kept);
+    }
+  }
+  int8_t buffer[LINE_BUFFER];
+  int length;
+  const int8_t* cells = line_cells(line, state, buffer, &length);
+  const int result = build_and_intersect(line, gaps, cells, length, writer, status, left_kept, right_kept);
+  if (result == DEDUCE_OK) {
+    // The cells set fit both arrangements: they are where the two agree.
+    const bool is_row = line.orientation == ORIENT_ROW;
+    std::memcpy(gaps.basis, is_row ? packed_row(state, line.index) : packed_column(state, line.index),
+                static_cast<size_t>(words) * sizeof *gaps.basis);
+    gaps.basis_words = words;
+  } else {
+    gaps.basis_words = 0;
+  }
+  return result;
 }
 
 // A line that is not packed, with or without a memo.
 [[gnu::noinline]] int deduce_unpacked(const LineRecord& line, int position, SolveState& state, LineCache* memo,
                                       const LineWriter& writer, int8_t* status) {
   LineGaps& gaps = state.line_gaps[position];
+  gaps.basis_words = 0;
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
@@ -229,7 +335,7 @@ int replay_words(const uint64_t* now, const WordsOutcome& outcome, const LineWri
   // The key is the line as it was before this deduction set any cell.
   uint64_t key[PACKED_WORDS_MAX];
   std::memcpy(key, now, static_cast<size_t>(words) * sizeof *key);
-  const int result = build_line(line, position, state, writer, status);
+  const int result = build_words_line(line, position, state, writer, status, key, words);
   line_cache_store_words(memo, position, key, now, words, cell_bits, hash, static_cast<int8_t>(result), *status);
   return result;
 }

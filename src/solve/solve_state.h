@@ -16,10 +16,17 @@
 namespace kerol {
 
 // The gap arrays of one line (see line/line_solver.h): the leftmost and the
-// rightmost arrangement found by its last deduction.
+// rightmost arrangement found by its last deduction. When that deduction
+// built both on a line kept packed in words (SolveGrid::packed_words), the
+// line's words after it are kept too, as `basis`, `basis_words` of them
+// (0: no basis): the arrangements are those of the basis as well, and a
+// later build on cells that hold every cell of the basis keeps one that
+// still fits them (line/deduce.cpp).
 struct LineGaps {
   int16_t left_gaps[CLUE_SLOTS];
   int16_t right_gaps[CLUE_SLOTS];
+  int32_t basis_words;
+  uint64_t basis[PACKED_WORDS_MAX];
 };
 
 struct LineCache;      // the line memo (line/line_cache.h)
