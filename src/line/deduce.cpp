@@ -107,22 +107,20 @@ int intersect(const LineRecord& line, const LineGaps& gaps, const int8_t* cells,
 // (rightmost) arrangement of these cells already, and is not built again.
 int build_and_intersect(const LineRecord& line, LineGaps& gaps, const int8_t* cells, int length,
                         const LineWriter& writer, int8_t* status, bool left_kept = false, bool right_kept = false) {
-  int left_result = 0;
-  int right_result = 0;
-  if (left_kept && right_kept) {
-    // Both kept: nothing to build.
-  } else if (line.clue_count * 3 <= length) {
+  int left_result;
+  int right_result;
+  if (line.clue_count * 3 <= length) {
     LineMasks masks;
-    // A kept leftmost arrangement fits the cells: no cell has a colour of no clue.
-    if (!line_masks(line, cells, length, &masks)) {
-      left_result = -1;
-    } else if (!left_kept) {
-      left_result = place_leftmost_bits(line, masks, gaps.left_gaps);
-    }
-    if (left_result == 0 && !right_kept) right_result = place_rightmost_bits(line, masks, gaps.right_gaps);
+    // Both kept: the masks are not needed. A kept leftmost arrangement
+    // fits the cells, so none has a colour of no clue.
+    left_result = left_kept && right_kept                    ? 0
+                  : !line_masks(line, cells, length, &masks) ? -1
+                  : left_kept                                ? 0
+                                                             : place_leftmost_bits(line, masks, gaps.left_gaps);
+    right_result = left_result != 0 ? -1 : right_kept ? 0 : place_rightmost_bits(line, masks, gaps.right_gaps);
   } else {
-    if (!left_kept) left_result = place_leftmost_on(line, cells, length, gaps.left_gaps);
-    if (left_result == 0 && !right_kept) right_result = place_rightmost_on(line, cells, length, gaps.right_gaps);
+    left_result = left_kept ? 0 : place_leftmost_on(line, cells, length, gaps.left_gaps);
+    right_result = left_result != 0 ? -1 : right_kept ? 0 : place_rightmost_on(line, cells, length, gaps.right_gaps);
   }
   if (left_result != 0) {
     *status = LINE_CONTRADICTION;
