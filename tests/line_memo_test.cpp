@@ -37,6 +37,9 @@ class MemoPair {
       if (packed) choose_line_keys(grid->state, grid->table());
     }
     memo_.state.memo = &cache;
+    // The memo side keeps the lines' deductions at depth 0, as a solve does.
+    zero_lines_.assign(static_cast<size_t>(memo_.line_count()), ZeroLine{});
+    memo_.state.zero_lines = zero_lines_.data();
   }
   bool packed() const { return memo_.state.packed_lines; }
   bool words() const { return memo_.state.packed_words != nullptr; }
@@ -57,6 +60,19 @@ class MemoPair {
         if (delta != 0) add_to_neighbours(grid->state, x, y, delta);
       }
     }
+  }
+
+  // Deduces the line at depth 0 on each grid, where its cells stay, and
+  // compares the results; returns the line as the step left it.
+  std::string deduce_at_depth_zero() {
+    for (TestGrid* grid : {&memo_, &plain_}) {
+      grid->set_all_status(LINE_PARTIAL);
+      grid->state.current_level = 0;
+    }
+    const int position = memo_.position(orientation_, 1);
+    EXPECT_EQ(deduce_line(memo_.table(), position, memo_.state), deduce_line(plain_.table(), position, plain_.state));
+    EXPECT_EQ(memo_.line_text(orientation_, 1), plain_.line_text(orientation_, 1));
+    return memo_.line_text(orientation_, 1);
   }
 
   // Deduces the line once on each grid, compares everything the step leaves
@@ -111,6 +127,7 @@ class MemoPair {
   TestGrid plain_;
   std::vector<int32_t> memo_stack_;
   std::vector<int32_t> plain_stack_;
+  std::vector<ZeroLine> zero_lines_;
 };
 
 // A line of `length` unknown cells with a black cell at `first` and at
@@ -260,10 +277,11 @@ std::pair<std::string, std::string> random_line(std::mt19937& rng, int length, c
 }
 
 // A line deduced again once it holds more cells, among them every cell of
-// its last build or not: each step gives what the same step gives without a
-// memo, gap array for gap array, whether the build kept an arrangement of
-// the last one or built it anew. The cells come from the line's own picture,
-// with now and then one that is wrong, which no arrangement fits.
+// its last build or not, and always every cell of its deduction at depth 0:
+// each step gives what the same step gives without a memo, gap array for
+// gap array, whether the build kept an arrangement of the last build or of
+// the one at depth 0, or built it anew. The cells come from the line's own
+// picture, with now and then one that is wrong, which no arrangement fits.
 TEST(LineMemo, BuildsOnMoreCellsMatchDeductionsWithoutTheMemo) {
   struct WordsLine {
     int8_t orientation;
@@ -281,6 +299,11 @@ TEST(LineMemo, BuildsOnMoreCellsMatchDeductionsWithoutTheMemo) {
       MemoPair pair(kind.orientation, clues, kind.length, *cache, true);
       ASSERT_TRUE(pair.words());
       std::string known(static_cast<size_t>(kind.length), '?');
+      for (size_t p = 0; p < known.size(); ++p) {
+        if (uniform(0, 9) == 0) known[p] = truth[p];
+      }
+      pair.set_line(known);
+      known = pair.deduce_at_depth_zero();
       for (int step = 0; step < 30 && known.find('?') != std::string::npos; ++step) {
         // One to three more cells, now and then a wrong one; every state is
         // new, so that the memo side builds each.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "line/line_bits.h"
@@ -246,15 +247,47 @@ bool fits_fresh_cells(const LineRecord& line, const int16_t* gaps, const uint64_
   return true;
 }
 
-// Which arrangements of the line's last build (its basis, see LineGaps)
-// the line's words `now` keep.
+// Which arrangements of a build with this basis (see LineGaps) the line's
+// words `now` keep, of those asked for (`left`, `right`).
 template <int cell_bits>
-void kept_arrangements(const LineRecord& line, const LineGaps& gaps, const uint64_t* now, int words,
-                       const int8_t* codes, bool* left_kept, bool* right_kept) {
+void kept_arrangements(const LineRecord& line, const LineGaps& built, const uint64_t* now, int words,
+                       const int8_t* codes, bool left, bool right, bool* left_kept, bool* right_kept) {
   uint64_t fresh[PACKED_WORDS_MAX];
-  if (!fresh_cells<cell_bits>(gaps.basis, now, words, fresh)) return;
-  *left_kept = fits_fresh_cells<cell_bits>(line, gaps.left_gaps, fresh, now, words, codes);
-  *right_kept = fits_fresh_cells<cell_bits>(line, gaps.right_gaps, fresh, now, words, codes);
+  if (!fresh_cells<cell_bits>(built.basis, now, words, fresh)) return;
+  *left_kept = left && fits_fresh_cells<cell_bits>(line, built.left_gaps, fresh, now, words, codes);
+  *right_kept = right && fits_fresh_cells<cell_bits>(line, built.right_gaps, fresh, now, words, codes);
+}
+// Whether the line's words `now` hold every cell known in `basis` and each
+// of their known cells has the value it has in `cells`.
+template <int cell_bits>
+bool holds_cells(const uint64_t* basis, const uint64_t* cells, const uint64_t* now, int words) {
+  uint64_t differ = 0;
+  for (int w = 0; w < words; ++w) {
+    differ |= known_cells_of<cell_bits>(basis[w]) & known_cells_of<cell_bits>(basis[w] ^ now[w]);
+    differ |= known_cells_of<cell_bits>(now[w]) & known_cells_of<cell_bits>(now[w] ^ cells[w]);
+  }
+  return differ == 0;
+}
+
+// Which arrangements of the line's last build (its basis, see LineGaps)
+// and of its last deduction at depth 0 (SolveState::zero_lines) the line's
+// words `now` keep; an arrangement kept from depth 0 is copied into `gaps`.
+template <int cell_bits>
+void keep_arrangements(const LineRecord& line, const ZeroLine* zero, LineGaps& gaps, const uint64_t* now, int words,
+                       const int8_t* codes, bool* left_kept, bool* right_kept) {
+  if (gaps.basis_words == words) {
+    kept_arrangements<cell_bits>(line, gaps, now, words, codes, true, true, left_kept, right_kept);
+  }
+  if ((*left_kept && *right_kept) || zero == nullptr || zero->gaps.basis_words != words) return;
+  const size_t entries = static_cast<size_t>(line.clue_count + 1) * sizeof(int16_t);
+  if (!*left_kept && holds_cells<cell_bits>(zero->gaps.basis, zero->left_cells, now, words)) {
+    std::memcpy(gaps.left_gaps, zero->gaps.left_gaps, entries);
+    *left_kept = true;
+  }
+  if (!*right_kept && holds_cells<cell_bits>(zero->gaps.basis, zero->right_cells, now, words)) {
+    std::memcpy(gaps.right_gaps, zero->gaps.right_gaps, entries);
+    *right_kept = true;
+  }
 }
 
 // The deduction of a line kept packed in words, whose words before it are
@@ -263,18 +296,19 @@ void kept_arrangements(const LineRecord& line, const LineGaps& gaps, const uint6
 // arrangement of its cells fits the basis too, so the leftmost arrangement
 // of the basis lies at or before each of them, clue by clue, and when it
 // fits the cells it is their leftmost arrangement (likewise from the end).
-// Such an arrangement is kept instead of built.
+// Such an arrangement is kept instead of built; so is one of the line's
+// last build at depth 0 (SolveState::zero_lines), whose basis every state of
+// a trial holds, where the last build's own does not fit.
 [[gnu::noinline]] int build_words_line(const LineRecord& line, int position, SolveState& state,
                                        const LineWriter& writer, int8_t* status, const uint64_t* key, int words) {
   LineGaps& gaps = state.line_gaps[position];
   bool left_kept = false;
   bool right_kept = false;
-  if (gaps.basis_words == words) {
-    if (state.packed_cell_shift == 1) {
-      kept_arrangements<2>(line, gaps, key, words, state.packed_code, &left_kept, &right_kept);
-    } else {
-      kept_arrangements<4>(line, gaps, key, words, state.packed_code, &left_kept, &right_kept);
-    }
+  const ZeroLine* zero = state.zero_lines != nullptr ? &state.zero_lines[position] : nullptr;
+  if (state.packed_cell_shift == 1) {
+    keep_arrangements<2>(line, zero, gaps, key, words, state.packed_code, &left_kept, &right_kept);
+  } else {
+    keep_arrangements<4>(line, zero, gaps, key, words, state.packed_code, &left_kept, &right_kept);
   }
   int8_t buffer[LINE_BUFFER];
   int length;
@@ -292,6 +326,56 @@ void kept_arrangements(const LineRecord& line, const LineGaps& gaps, const uint6
   return result;
 }
 
+// The cells of the arrangement of gap array `gaps`, packed like the line:
+// blank, or the colour of the clue over the cell; each run is written a
+// word at a time.
+template <int cell_bits>
+void paint_arrangement(const LineRecord& line, const int16_t* gaps, int words, const uint8_t* values, uint64_t* cells) {
+  constexpr int cells_per_word = 64 / cell_bits;
+  constexpr uint64_t low_bits = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
+  for (int w = 0; w < words; ++w) cells[w] = low_bits;  // every cell blank (value 1)
+  int start = gaps[0];
+  for (int i = 0; i < line.clue_count; ++i) {
+    const Clue& clue = line.clues[i];
+    const uint64_t pattern = low_bits * values[static_cast<uint8_t>(clue.color)];  // the value in every cell
+    const int end = start + clue.length;
+    for (int w = start / cells_per_word; w * cells_per_word < end; ++w) {
+      const int from = std::max(start - w * cells_per_word, 0) * cell_bits;
+      const int to = std::min(end - w * cells_per_word, cells_per_word) * cell_bits;
+      const uint64_t range = (to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
+      cells[w] = (cells[w] & ~range) | (pattern & range);
+    }
+    start = end - clue.length + clue.span + gaps[i + 1];
+  }
+}
+
+// After a build at depth 0 of a line kept packed in words: the line's
+// record of its last deduction at depth 0, which has a basis when the build
+// fitted.
+void keep_zero_line(const LineRecord& line, int position, const SolveState& state, int result) {
+  ZeroLine& zero = state.zero_lines[position];
+  if (result != DEDUCE_OK) {
+    zero.gaps.basis_words = 0;
+    return;
+  }
+  const LineGaps& gaps = state.line_gaps[position];
+  const size_t entries = static_cast<size_t>(line.clue_count + 1) * sizeof(int16_t);
+  std::memcpy(zero.gaps.left_gaps, gaps.left_gaps, entries);
+  std::memcpy(zero.gaps.right_gaps, gaps.right_gaps, entries);
+  const bool is_row = line.orientation == ORIENT_ROW;
+  const int words = is_row ? state.packed_row_words : state.packed_column_words;
+  std::memcpy(zero.gaps.basis, is_row ? packed_row(state, line.index) : packed_column(state, line.index),
+              static_cast<size_t>(words) * sizeof *zero.gaps.basis);
+  zero.gaps.basis_words = words;
+  if (state.packed_cell_shift == 1) {
+    paint_arrangement<2>(line, gaps.left_gaps, words, state.packed_value, zero.left_cells);
+    paint_arrangement<2>(line, gaps.right_gaps, words, state.packed_value, zero.right_cells);
+  } else {
+    paint_arrangement<4>(line, gaps.left_gaps, words, state.packed_value, zero.left_cells);
+    paint_arrangement<4>(line, gaps.right_gaps, words, state.packed_value, zero.right_cells);
+  }
+}
+
 // A line that is not packed, with or without a memo.
 [[gnu::noinline]] int deduce_unpacked(const LineRecord& line, int position, SolveState& state, LineCache* memo,
                                       const LineWriter& writer, int8_t* status) {
@@ -300,7 +384,13 @@ void kept_arrangements(const LineRecord& line, const LineGaps& gaps, const uint6
   int8_t buffer[LINE_BUFFER];
   int length;
   const int8_t* cells = line_cells(line, state, buffer, &length);
-  if (memo == nullptr) return build_and_intersect(line, gaps, cells, length, writer, status);
+  if (memo == nullptr) {
+    const int result = build_and_intersect(line, gaps, cells, length, writer, status);
+    if (state.current_level == 0 && state.zero_lines != nullptr && state.packed_words != nullptr) {
+      keep_zero_line(line, position, state, result);
+    }
+    return result;
+  }
   const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
   StoredOutcome stored;
   if (line_cache_find(*memo, position, cells, length, hash, &stored)) {

@@ -15,6 +15,7 @@ namespace {
 SolveStatus solve_all_levels(const LineRecord* table, SolveState& state, const SolveOptions& options,
                              SolveGrids& grids) {
   grids.attach(state);
+  grids.attach_zero_lines(state);
   choose_line_keys(state, table);
   const int lines = state.width + state.height;
   sync_pending_lines(state, lines);

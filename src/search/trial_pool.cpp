@@ -326,6 +326,8 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
     // The same keys as the solve's: its memo is shared, and take_grid copies
     // the hashes.
     take_line_keys(state, source);
+    // The lines' deductions at depth 0 are the solve's, read only here.
+    state.zero_lines = source.zero_lines;
     if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
     created->grids.attach_journal(state);
     state.memo = slot.memo;

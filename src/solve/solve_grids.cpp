@@ -37,6 +37,11 @@ void SolveGrids::attach(SolveState& state) {
   for (int y = 0; y < height; ++y) ++entry(width - 1, y);
 }
 
+void SolveGrids::attach_zero_lines(SolveState& state) {
+  zero_lines_.assign(static_cast<size_t>(state.width + state.height), ZeroLine{});
+  state.zero_lines = zero_lines_.data();
+}
+
 void SolveGrids::attach_journal(SolveState& state) {
   journal_cells_.assign(static_cast<size_t>(state.total_cells - state.known_cells), 0);
   state.journal.journal_cells = journal_cells_.data();
@@ -55,6 +60,7 @@ void SolveGrids::detach(SolveState& state) {
   state.cells = nullptr;
   state.neighbour_counts = nullptr;
   state.line_gaps = nullptr;
+  state.zero_lines = nullptr;
   state.journal.journal_cells = nullptr;
   state.trial_grids = nullptr;
   state.trial_grid_bytes = 0;

@@ -21,12 +21,16 @@ class SolveGrids {
   // each of them at most once) and, on a picture small enough (see
   // TRIAL_GRID_LIMIT), the trial grid copies; needs the grids attached.
   void attach_journal(SolveState& state);
+  // Creates the records of the lines' deductions at depth 0 (see
+  // SolveState::zero_lines) and attaches them; needs the grids attached.
+  void attach_zero_lines(SolveState& state);
   // Detaches every grid from `state` (the counters stay).
   static void detach(SolveState& state);
 
  private:
   std::vector<uint64_t> grid_block_;  // cells, mirror, neighbour counts (see GridBlock)
   std::vector<LineGaps> line_gaps_;
+  std::vector<ZeroLine> zero_lines_;
   std::vector<int32_t> journal_cells_;
   std::vector<uint64_t> trial_grids_;
   std::vector<uint64_t> packed_words_;  // the packed lines' room (see SolveGrid::packed_room)

@@ -29,6 +29,16 @@ struct LineGaps {
   uint64_t basis[PACKED_WORDS_MAX];
 };
 
+// A line's last deduction at depth 0 (SolveState::zero_lines), on a line
+// kept packed in words: its gap arrays and basis, and the cells of its two
+// arrangements packed like the line (blank or the colour of the clue over
+// each cell).
+struct ZeroLine {
+  LineGaps gaps;
+  uint64_t left_cells[PACKED_WORDS_MAX];
+  uint64_t right_cells[PACKED_WORDS_MAX];
+};
+
 struct LineCache;      // the line memo (line/line_cache.h)
 struct SearchStorage;  // the trial search's per-depth lists (search/trial.h)
 struct TrialPool;      // threads that take trials of one scan at once (search/trial_pool.h)
@@ -39,6 +49,12 @@ struct TrialTicket;    // which trial of which scan a copied state runs (search/
 // solve.
 struct SolveState : SolveGrid {
   LineGaps* line_gaps;  // by table position
+  // By table position: each line's last deduction at depth 0, where lines
+  // are built and not replayed. Every state of a trial holds its basis, so
+  // its builds may keep its arrangements (line/deduce.cpp). One array serves
+  // the solve and the states it copies for trials: it is written at depth 0
+  // only, while no trial runs. None when null.
+  ZeroLine* zero_lines = nullptr;
   // The step counters are 64-bit: a long search at a high level takes more
   // than 2^31 steps.
   int64_t step_count;                     // line deductions and cell trials taken so far
