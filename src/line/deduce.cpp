@@ -257,6 +257,7 @@ void kept_arrangements(const LineRecord& line, const LineGaps& built, const uint
   *left_kept = left && fits_fresh_cells<cell_bits>(line, built.left_gaps, fresh, now, words, codes);
   *right_kept = right && fits_fresh_cells<cell_bits>(line, built.right_gaps, fresh, now, words, codes);
 }
+
 // Whether the line's words `now` hold every cell known in `basis` and each
 // of their known cells has the value it has in `cells`.
 template <int cell_bits>
