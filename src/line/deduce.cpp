@@ -150,11 +150,36 @@ int replay(const StoredOutcome& outcome, const LineWriter& writer) {
   return outcome.result;
 }
 
+// Cells of `cell_bits` bits (2 or 4) packed in 64-bit words.
+template <int cell_bits>
+struct PackedCells {
+  static constexpr int SHIFT = cell_bits == 2 ? 1 : 2;  // cell_bits == 1 << SHIFT
+  static constexpr int PER_WORD = 64 / cell_bits;
+  static constexpr uint64_t LOW_BITS = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
+  static constexpr uint64_t VALUE_MASK = (uint64_t{1} << cell_bits) - 1;
+};
+
+// The low bit of each cell of a word of packed cells is set where the cell
+// is not 0: not unknown, or, for the difference of two words, changed.
+template <int cell_bits>
+uint64_t known_cells_of(uint64_t word) {
+  if constexpr (cell_bits == 2) return (word | word >> 1) & PackedCells<2>::LOW_BITS;
+  return (word | word >> 1 | word >> 2 | word >> 3) & PackedCells<4>::LOW_BITS;
+}
+
+// The packed words of the line (the grid keeps its lines packed in words),
+// and their number in `words` when asked for.
+const uint64_t* line_words(const LineRecord& line, const SolveState& state, int* words = nullptr) {
+  const bool is_row = line.orientation == ORIENT_ROW;
+  if (words != nullptr) *words = is_row ? state.packed_row_words : state.packed_column_words;
+  return is_row ? packed_row(state, line.index) : packed_column(state, line.index);
+}
+
 // Replays a stored outcome of a packed line: the cells whose two bits differ
 // between the key and the cells after, in ascending order.
 int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& writer) {
   const uint64_t changed = key ^ outcome.after;
-  for (uint64_t set = (changed | changed >> 1) & 0x5555555555555555ull; set != 0; set &= set - 1) {
+  for (uint64_t set = known_cells_of<2>(changed); set != 0; set &= set - 1) {
     const int bit = __builtin_ctzll(set);
     writer.set(bit >> 1, static_cast<int8_t>(outcome.after >> bit & 3));
   }
@@ -169,19 +194,13 @@ int replay_packed(uint64_t key, const PackedOutcome& outcome, const LineWriter& 
 // its cells change no other word of the line.
 template <int cell_bits>
 int replay_words(const uint64_t* now, const WordsOutcome& outcome, const LineWriter& writer) {
+  using Cells = PackedCells<cell_bits>;
   const int8_t* codes = writer.state.packed_code;
-  constexpr int cell_shift = cell_bits == 2 ? 1 : 2;
-  constexpr int cells_per_word = 64 / cell_bits;
-  constexpr uint64_t low_bits = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
-  constexpr uint64_t code_mask = (uint64_t{1} << cell_bits) - 1;
   for (uint32_t changed = outcome.changed; changed != 0; changed &= changed - 1) {
     const int w = __builtin_ctz(changed);
-    uint64_t bits = now[w] ^ outcome.after[w];
-    bits |= bits >> 1;
-    if constexpr (cell_bits == 4) bits |= bits >> 2;
-    for (uint64_t set = bits & low_bits; set != 0; set &= set - 1) {
+    for (uint64_t set = known_cells_of<cell_bits>(now[w] ^ outcome.after[w]); set != 0; set &= set - 1) {
       const int bit = __builtin_ctzll(set);
-      writer.set(cells_per_word * w + (bit >> cell_shift), codes[outcome.after[w] >> bit & code_mask]);
+      writer.set(Cells::PER_WORD * w + (bit >> Cells::SHIFT), codes[outcome.after[w] >> bit & Cells::VALUE_MASK]);
     }
   }
   return outcome.result;
@@ -197,14 +216,6 @@ int replay_words(const uint64_t* now, const WordsOutcome& outcome, const LineWri
   LineGaps& gaps = state.line_gaps[position];
   gaps.basis_words = 0;
   return build_and_intersect(line, gaps, cells, length, writer, status);
-}
-
-// The low bit of each cell of a word of packed cells is set where the cell
-// is not unknown (packed value 0).
-template <int cell_bits>
-uint64_t known_cells_of(uint64_t word) {
-  if constexpr (cell_bits == 2) return (word | word >> 1) & 0x5555555555555555ull;
-  return (word | word >> 1 | word >> 2 | word >> 3) & 0x1111111111111111ull;
 }
 
 // The cells known in `now` and unknown in `basis`, the low bit of each set
@@ -226,22 +237,20 @@ bool fresh_cells(const uint64_t* basis, const uint64_t* now, int words, uint64_t
 template <int cell_bits>
 bool fits_fresh_cells(const LineRecord& line, const int16_t* gaps, const uint64_t* fresh, const uint64_t* now,
                       int words, const int8_t* codes) {
-  constexpr int cell_shift = cell_bits == 2 ? 1 : 2;
-  constexpr int cells_per_word = 64 / cell_bits;
-  constexpr uint64_t code_mask = (uint64_t{1} << cell_bits) - 1;
+  using Cells = PackedCells<cell_bits>;
   const int n = line.clue_count;
   int i = 0;            // the first clue that ends after the cells met so far
   int start = gaps[0];  // where clue i starts
   for (int w = 0; w < words; ++w) {
     for (uint64_t set = fresh[w]; set != 0; set &= set - 1) {
       const int bit = __builtin_ctzll(set);
-      const int p = cells_per_word * w + (bit >> cell_shift);
+      const int p = Cells::PER_WORD * w + (bit >> Cells::SHIFT);
       while (i < n && start + line.clues[i].length <= p) {
         start += line.clues[i].span + gaps[i + 1];
         ++i;
       }
       const int8_t under = i < n && start <= p ? line.clues[i].color : CELL_BLANK;
-      if (under != codes[now[w] >> bit & code_mask]) return false;
+      if (under != codes[now[w] >> bit & Cells::VALUE_MASK]) return false;
     }
   }
   return true;
@@ -317,9 +326,7 @@ void keep_arrangements(const LineRecord& line, const ZeroLine* zero, LineGaps& g
   const int result = build_and_intersect(line, gaps, cells, length, writer, status, left_kept, right_kept);
   if (result == DEDUCE_OK) {
     // The cells set fit both arrangements: they are where the two agree.
-    const bool is_row = line.orientation == ORIENT_ROW;
-    std::memcpy(gaps.basis, is_row ? packed_row(state, line.index) : packed_column(state, line.index),
-                static_cast<size_t>(words) * sizeof *gaps.basis);
+    std::memcpy(gaps.basis, line_words(line, state), static_cast<size_t>(words) * sizeof *gaps.basis);
     gaps.basis_words = words;
   } else {
     gaps.basis_words = 0;
@@ -332,8 +339,8 @@ void keep_arrangements(const LineRecord& line, const ZeroLine* zero, LineGaps& g
 // word at a time.
 template <int cell_bits>
 void paint_arrangement(const LineRecord& line, const int16_t* gaps, int words, const uint8_t* values, uint64_t* cells) {
-  constexpr int cells_per_word = 64 / cell_bits;
-  constexpr uint64_t low_bits = cell_bits == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
+  constexpr int cells_per_word = PackedCells<cell_bits>::PER_WORD;
+  constexpr uint64_t low_bits = PackedCells<cell_bits>::LOW_BITS;
   for (int w = 0; w < words; ++w) cells[w] = low_bits;  // every cell blank (value 1)
   int start = gaps[0];
   for (int i = 0; i < line.clue_count; ++i) {
@@ -353,7 +360,7 @@ void paint_arrangement(const LineRecord& line, const int16_t* gaps, int words, c
 // After a build at depth 0 of a line kept packed in words: the line's
 // record of its last deduction at depth 0, which has a basis when the build
 // fitted.
-void keep_zero_line(const LineRecord& line, int position, const SolveState& state, int result) {
+void keep_zero_line(const LineRecord& line, int position, SolveState& state, int result) {
   ZeroLine& zero = state.zero_lines[position];
   if (result != DEDUCE_OK) {
     zero.gaps.basis_words = 0;
@@ -363,10 +370,9 @@ void keep_zero_line(const LineRecord& line, int position, const SolveState& stat
   const size_t entries = static_cast<size_t>(line.clue_count + 1) * sizeof(int16_t);
   std::memcpy(zero.gaps.left_gaps, gaps.left_gaps, entries);
   std::memcpy(zero.gaps.right_gaps, gaps.right_gaps, entries);
-  const bool is_row = line.orientation == ORIENT_ROW;
-  const int words = is_row ? state.packed_row_words : state.packed_column_words;
-  std::memcpy(zero.gaps.basis, is_row ? packed_row(state, line.index) : packed_column(state, line.index),
-              static_cast<size_t>(words) * sizeof *zero.gaps.basis);
+  int words;
+  const uint64_t* after = line_words(line, state, &words);
+  std::memcpy(zero.gaps.basis, after, static_cast<size_t>(words) * sizeof *zero.gaps.basis);
   zero.gaps.basis_words = words;
   if (state.packed_cell_shift == 1) {
     paint_arrangement<2>(line, gaps.left_gaps, words, state.packed_value, zero.left_cells);
@@ -411,9 +417,8 @@ void keep_zero_line(const LineRecord& line, int position, const SolveState& stat
 // A line the grid keeps packed in words, with a memo: the words are the key.
 [[gnu::noinline]] int deduce_words(const LineRecord& line, int position, SolveState& state, LineCache& memo,
                                    const LineWriter& writer, int8_t* status) {
-  const bool is_row = line.orientation == ORIENT_ROW;
-  const uint64_t* now = is_row ? packed_row(state, line.index) : packed_column(state, line.index);
-  const int words = is_row ? state.packed_row_words : state.packed_column_words;
+  int words;
+  const uint64_t* now = line_words(line, state, &words);
   const int cell_bits = 1 << state.packed_cell_shift;
   const uint64_t hash = line_cache_mix(position, state.line_hashes[position]);
   WordsOutcome stored;
