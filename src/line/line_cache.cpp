@@ -207,9 +207,6 @@ struct LineCache {
   std::atomic<bool> far_unavailable{false};
   std::atomic<bool> unavailable[TABLE_COUNT] = {};  // no reservation could be had
   std::mutex create_lock;
-  // Set once several threads share the memo: from then on the far log's
-  // index is mapped in whole (see populate_far).
-  std::atomic<bool> shared{false};
   size_t reserve_left = 0;  // address space this memo may still reserve
   std::atomic<size_t> reserved{0};
   // Event counts, one set per stripe of threads, each on lines of its own: a
@@ -542,10 +539,20 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
 }
 
 // Maps in the far log's index and chunk words, which lookups and stores
-// meet all over: before several threads share the log (its ring is mapped in
-// as the log reaches it, see claim).
+// meet all over, at the log's creation (its ring is mapped in as the log
+// reaches it, see claim). Left to fault in, each page of the index was
+// first mapped as the zero page by a lookup and copied at its first store:
+// two faults for each of its pages, several per cent of a search of a few
+// tens of milliseconds on one thread, and on many threads contention for
+// the process's page tables. An index of whole huge pages lies on a huge
+// page boundary and is mapped in as huge pages, a fifth of the cost of
+// small ones.
 void populate_far(const FarLog& far) {
-  populate(reinterpret_cast<uint8_t*>(far.index), far.index_buckets * LINE_BYTES);
+  const size_t index_bytes = far.index_buckets * LINE_BYTES;
+  if (reinterpret_cast<uintptr_t>(far.index) % HUGE_PAGE == 0 && index_bytes % HUGE_PAGE == 0) {
+    madvise(far.index, index_bytes, MADV_HUGEPAGE);
+  }
+  populate(reinterpret_cast<uint8_t*>(far.index), index_bytes);
   populate(reinterpret_cast<uint8_t*>(far.chunks), far.capacity / CHUNK_SHARE);
 }
 
@@ -559,8 +566,11 @@ FarLog* create_far(LineCache& cache) {
   while (far_bytes(capacity * 2) <= std::min(MAX_RING_BYTES, allowed)) capacity *= 2;
   for (; capacity >= MIN_RESERVE; capacity /= 2) {
     const size_t index_bytes = capacity / INDEX_SHARE;
-    const size_t mapping_size = far_bytes(capacity);
-    if (mapping_size > allowed) continue;
+    if (far_bytes(capacity) > allowed) continue;
+    // An index of whole huge pages starts on a huge page boundary (and so
+    // does the ring after it), where the budget has room for the alignment.
+    const bool huge = index_bytes % HUGE_PAGE == 0 && far_bytes(capacity) + HUGE_PAGE <= allowed;
+    const size_t mapping_size = far_bytes(capacity) + (huge ? HUGE_PAGE : 0);
     void* mapping =
         mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) continue;
@@ -569,15 +579,17 @@ FarLog* create_far(LineCache& cache) {
       munmap(mapping, mapping_size);
       return nullptr;
     }
+    uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+    if (huge) start = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     far->mapping = mapping;
     far->mapping_size = mapping_size;
-    far->index = static_cast<uint64_t*>(mapping);
+    far->index = reinterpret_cast<uint64_t*>(start);
     far->index_buckets = index_bytes / LINE_BYTES;
-    far->ring_base = static_cast<uint8_t*>(mapping) + index_bytes;
+    far->ring_base = reinterpret_cast<uint8_t*>(start) + index_bytes;
     far->chunks = reinterpret_cast<uint64_t*>(far->ring_base + capacity);
     far->capacity = capacity;
     far->ring.store(std::min(capacity, FIRST_BYTES), std::memory_order_relaxed);
-    if (cache.shared.load(std::memory_order_relaxed)) populate_far(*far);
+    populate_far(*far);
     note_reserved(cache, mapping_size);
     return far;
   }
@@ -906,12 +918,6 @@ void line_cache_destroy(LineCache* cache) {
     delete table;
   }
   delete cache;
-}
-
-void line_cache_share(LineCache& cache) {
-  const std::lock_guard<std::mutex> hold(cache.create_lock);
-  if (cache.shared.exchange(true, std::memory_order_relaxed)) return;
-  if (const FarLog* far = cache.far.load(std::memory_order_acquire)) populate_far(*far);
 }
 
 void line_cache_set_reserve_limit(size_t bytes) { reserve_limit.store(bytes, std::memory_order_relaxed); }

@@ -70,13 +70,6 @@ struct LineCacheDeleter {
 using LineCachePtr = std::unique_ptr<LineCache, LineCacheDeleter>;
 inline LineCachePtr make_line_cache() { return LineCachePtr(line_cache_create()); }
 
-// Called before several threads share the memo, whose page faults would
-// contend: maps in the index of its log of long lines, now or when the log
-// is created. (The tables map in their slots as they come into use, each
-// stretch before any thread can reach it; alone, a solve leaves the index
-// to fault in where it is used.)
-void line_cache_share(LineCache& cache);
-
 // The memo's hash of the line at table `position` whose cells have the line
 // hash `cells_hash` (solve/solve_state.h): the two mixed so that every bit
 // of the result depends on every bit of both. Slots are chosen by the low

@@ -508,7 +508,6 @@ void TrialPool::Impl::start(const SolveState& state) {
   } catch (const std::bad_alloc&) {
     thread_count = static_cast<int>(slots.size());  // the threads that have a slot
   }
-  if (thread_count > 1 && slots[0]->memo != nullptr) line_cache_share(*slots[0]->memo);
   for (int i = 1; i < thread_count; ++i) {
     try {
       threads.emplace_back(&Impl::worker, this, i);
