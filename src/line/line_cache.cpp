@@ -350,8 +350,13 @@ Table* create_table(LineCache& cache, int words) {
     table->mask.store(first - 1, std::memory_order_relaxed);
     // Large tables are looked up all over: huge pages save address
     // translations. Only the slots in use are mapped in (a short solve
-    // touches little), and each doubling maps in its new half.
-    if (huge) madvise(table->base, bytes, MADV_HUGEPAGE);
+    // touches little), and each doubling maps in its new half. The first
+    // huge page's worth stays in small pages: a table that never grows past
+    // it needs no more address translations than small pages give, while a
+    // huge page would be cleared whole for the first slots, and now and
+    // then the system takes many milliseconds to find one (a run of a
+    // millisecond that only began to use its table waited for it).
+    if (huge) madvise(table->base + HUGE_PAGE, bytes - HUGE_PAGE, MADV_HUGEPAGE);
     populate(table->base, first * stride);
     note_reserved(cache, mapping_size);
     return table;
