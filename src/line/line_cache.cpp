@@ -545,13 +545,10 @@ bool read_slot(const uint64_t* slot, int position, const int8_t* cells, int leng
 
 // Maps in the far log's index and chunk words, which lookups and stores
 // meet all over, at the log's creation (its ring is mapped in as the log
-// reaches it, see claim). Left to fault in, each page of the index was
-// first mapped as the zero page by a lookup and copied at its first store:
-// two faults for each of its pages, several per cent of a search of a few
-// tens of milliseconds on one thread, and on many threads contention for
-// the process's page tables. An index of whole huge pages lies on a huge
-// page boundary and is mapped in as huge pages, a fifth of the cost of
-// small ones.
+// reaches it, see claim): left to fault in (see populate), the index cost
+// several per cent of a search of a few tens of milliseconds even on one
+// thread. An index of whole huge pages lies on a huge page boundary and is
+// mapped in as huge pages, a fifth of the cost of small ones.
 void populate_far(const FarLog& far) {
   const size_t index_bytes = far.index_buckets * LINE_BYTES;
   if (reinterpret_cast<uintptr_t>(far.index) % HUGE_PAGE == 0 && index_bytes % HUGE_PAGE == 0) {
