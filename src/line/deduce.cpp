@@ -339,17 +339,16 @@ void keep_arrangements(const LineRecord& line, const ZeroLine* zero, LineGaps& g
 // word at a time.
 template <int cell_bits>
 void paint_arrangement(const LineRecord& line, const int16_t* gaps, int words, const uint8_t* values, uint64_t* cells) {
-  constexpr int cells_per_word = PackedCells<cell_bits>::PER_WORD;
-  constexpr uint64_t low_bits = PackedCells<cell_bits>::LOW_BITS;
-  for (int w = 0; w < words; ++w) cells[w] = low_bits;  // every cell blank (value 1)
+  using Cells = PackedCells<cell_bits>;
+  for (int w = 0; w < words; ++w) cells[w] = Cells::LOW_BITS;  // every cell blank (value 1)
   int start = gaps[0];
   for (int i = 0; i < line.clue_count; ++i) {
     const Clue& clue = line.clues[i];
-    const uint64_t pattern = low_bits * values[static_cast<uint8_t>(clue.color)];  // the value in every cell
+    const uint64_t pattern = Cells::LOW_BITS * values[static_cast<uint8_t>(clue.color)];  // the value in every cell
     const int end = start + clue.length;
-    for (int w = start / cells_per_word; w * cells_per_word < end; ++w) {
-      const int from = std::max(start - w * cells_per_word, 0) * cell_bits;
-      const int to = std::min(end - w * cells_per_word, cells_per_word) * cell_bits;
+    for (int w = start / Cells::PER_WORD; w * Cells::PER_WORD < end; ++w) {
+      const int from = std::max(start - w * Cells::PER_WORD, 0) * cell_bits;
+      const int to = std::min(end - w * Cells::PER_WORD, Cells::PER_WORD) * cell_bits;
       const uint64_t range = (to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
       cells[w] = (cells[w] & ~range) | (pattern & range);
     }

@@ -568,11 +568,12 @@ FarLog* create_far(LineCache& cache) {
   while (far_bytes(capacity * 2) <= std::min(MAX_RING_BYTES, allowed)) capacity *= 2;
   for (; capacity >= MIN_RESERVE; capacity /= 2) {
     const size_t index_bytes = capacity / INDEX_SHARE;
-    if (far_bytes(capacity) > allowed) continue;
+    const size_t bytes = far_bytes(capacity);
+    if (bytes > allowed) continue;
     // An index of whole huge pages starts on a huge page boundary (and so
     // does the ring after it), where the budget has room for the alignment.
-    const bool huge = index_bytes % HUGE_PAGE == 0 && far_bytes(capacity) + HUGE_PAGE <= allowed;
-    const size_t mapping_size = far_bytes(capacity) + (huge ? HUGE_PAGE : 0);
+    const bool huge = index_bytes % HUGE_PAGE == 0 && bytes + HUGE_PAGE <= allowed;
+    const size_t mapping_size = bytes + (huge ? HUGE_PAGE : 0);
     void* mapping =
         mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED) continue;
