@@ -23,25 +23,6 @@ inline int neighbour_index(const SolveState& state, int32_t cell) {
   return cell + 2 * y + state.width + 3;
 }
 
-// Stable counting sort by the current neighbour count of each cell: the key
-// is one byte (0 to 4 while the counts are kept right), so one counting pass
-// and one placing pass give the same order as a stable comparison sort.
-void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state, std::vector<OpenCell>& sorted) {
-  int starts[257] = {};
-  int top_key = 0;
-  for (const OpenCell& entry : list) {
-    const int key = state.neighbour_counts[neighbour_index(state, entry.cell_index)];
-    ++starts[key + 1];
-    top_key = key > top_key ? key : top_key;
-  }
-  for (int key = 0; key < top_key; ++key) starts[key + 1] += starts[key];
-  sorted.resize(list.size());
-  for (const OpenCell& entry : list) {
-    sorted[static_cast<size_t>(starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)]]++)] = entry;
-  }
-  list.swap(sorted);
-}
-
 // The colours that both the row's and the column's clues use, in the order
 // of their first clue in the row, then CELL_BLANK. Returns the count.
 int candidate_colors(const LineRecord& row, const LineRecord& column, int8_t* candidates) {
@@ -73,9 +54,27 @@ void set_cell(SolveState& state, int32_t cell, int x, int y, int8_t value, int r
   }
 }
 
-// Removes the known cells from the list, keeping order, and clears the
-// `tried` flag of the first m - 1 entries that stood before the fixed one
-// (m of them remain) when their row or column lost a cell.
+}  // namespace
+
+// Stable counting sort by the current neighbour count of each cell: the key
+// is one byte (0 to 4 while the counts are kept right), so one counting pass
+// and one placing pass give the same order as a stable comparison sort.
+void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state, std::vector<OpenCell>& sorted) {
+  int starts[257] = {};
+  int top_key = 0;
+  for (const OpenCell& entry : list) {
+    const int key = state.neighbour_counts[neighbour_index(state, entry.cell_index)];
+    ++starts[key + 1];
+    top_key = key > top_key ? key : top_key;
+  }
+  for (int key = 0; key < top_key; ++key) starts[key + 1] += starts[key];
+  sorted.resize(list.size());
+  for (const OpenCell& entry : list) {
+    sorted[static_cast<size_t>(starts[state.neighbour_counts[neighbour_index(state, entry.cell_index)]]++)] = entry;
+  }
+  list.swap(sorted);
+}
+
 void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const SolveState& state,
                        SearchStorage& storage) {
   std::memset(storage.column_marks, 0, static_cast<size_t>(state.width));
@@ -101,8 +100,6 @@ void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const
   }
 }
 
-}  // namespace
-
 int search_cells(const LineRecord* table, SolveState& state) {
   SearchStorage& storage = *state.search;
   std::vector<OpenCell>& list = storage.lists[state.current_level];
@@ -121,17 +118,28 @@ int search_cells(const LineRecord* table, SolveState& state) {
     if (state.known_cells == state.total_cells) return 0;
     return 1;
   };
+  // Set when the pool has opened the next scan already, on the state after
+  // the fix and its sweep, which the state and the list have now taken.
+  bool next_open = false;
   for (;;) {
     if (list.empty()) return 0;
-    sort_by_neighbours(list, state, storage.sorted);
+    if (!next_open) sort_by_neighbours(list, state, storage.sorted);
     size_t fixed_position = list.size();
     bool one_thread = true;
-    const ScanPlan plan = state.pool != nullptr ? plan_scan(state, list.size()) : ScanPlan::ONE_THREAD;
+    const ScanPlan plan = next_open               ? ScanPlan::POOL
+                          : state.pool != nullptr ? plan_scan(state, list.size())
+                                                  : ScanPlan::ONE_THREAD;
+    next_open = false;
     if (plan == ScanPlan::POOL) {
       const ScanOutcome scan = run_parallel_scan(table, state, list);
       one_thread = scan.out_of_memory;
       if (scan.cancelled || scan.complete) return 0;
       if (scan.fixed >= 0) {
+        if (scan.next_open) {
+          take_next_scan(state, list);
+          next_open = true;
+          continue;
+        }
         fixed_position = static_cast<size_t>(scan.fixed);
         if (const int next = after_fix(fixed_position); next != 1) return next;
       }

@@ -31,6 +31,17 @@ struct SearchStorage {
 // after a fixed cell found a contradiction. Needs state.search.
 int search_cells(const LineRecord* table, SolveState& state);
 
+// Orders the list by the number of known neighbours of each cell, fewest
+// first, keeping the order of cells with as many (`sorted` is scratch).
+void sort_by_neighbours(std::vector<OpenCell>& list, const SolveState& state, std::vector<OpenCell>& sorted);
+
+// After the trial at `fixed_position` fixed its cell and the sweep: removes
+// the known cells from the list, keeping order, and clears the `tried` flag
+// of the first m - 1 entries that stood before the fixed one (m of them
+// remain) when their row or column lost a cell.
+void compact_after_fix(std::vector<OpenCell>& list, size_t fixed_position, const SolveState& state,
+                       SearchStorage& storage);
+
 // Tries every candidate colour of one cell. 0 when the cell is fixed (or the
 // grid got completed), -1 when it stays undecided.
 int try_cell(const LineRecord* table, SolveState& state, int32_t cell_index);

@@ -20,6 +20,7 @@
 
 #include "line/line_cache.h"
 #include "puzzle/run_options.h"
+#include "search/sweep.h"
 
 namespace kerol {
 
@@ -49,6 +50,11 @@ constexpr int32_t RESULTS_PER_THREAD = 4;
 // claims and wake-ups of cheap trials cost little beside them.
 constexpr int64_t BATCH_NS = 10000;
 constexpr int32_t MAX_BATCH = 64;
+
+// The scan after a winner is prepared ahead (see Lookahead) only where a
+// trial of depth 0 takes this many times what preparing it takes (always
+// where the pool's cost of a join is 0, as in tests).
+constexpr int64_t LOOKAHEAD_SHARE = 2;
 
 // On a machine with no CPU idle, a scan goes to the pool only when its
 // trials take this much CPU time each, at least: a hand-over of a trial may
@@ -149,6 +155,7 @@ struct ScanJob {
   const SolveState* source = nullptr;
   const TrialTicket* parent = nullptr;
   uint64_t id = 0;
+  uint64_t top_id = 0;  // the id of the scan of depth 0 it belongs to
   int32_t depth = 0;
   int32_t count = 0;
   int32_t window = 0;                     // trials ahead of the first uncommitted one, at least
@@ -194,6 +201,28 @@ struct TrialContext {
   bool clean = false;
 };
 
+// The scan of depth 0 that follows a winner, prepared while the trials
+// before that winner still run: the state after the winner's fix and the
+// sweep, the open cells compacted and ordered as the search will order them,
+// and the scan opened on the pool, whose trials idle threads run meanwhile
+// (after every trial of the scan before it, in the one-thread order). When
+// every trial before the winner ends undecided, the solve's state after the
+// fix is this state, and the search takes the scan as it stands; when one
+// of them fixes its cell instead, the scan is dropped. Either way the
+// trials committed are those one thread takes. Only the solve's own thread
+// touches it, and writes the state only while no scan on it is open.
+struct Lookahead {
+  std::unique_ptr<TrialContext> context;
+  std::vector<ZeroLine> zero_lines;  // the state's lines at depth 0, where they are kept
+  SearchStorage storage;             // the open cells (lists[0]) and the compaction's marks
+  std::unique_ptr<ScanJob> job;      // the scan, open while `open`
+  bool open = false;
+  uint64_t after_job = 0;  // the scan whose winner it follows (0: none), and that trial
+  int32_t winner = -1;
+  int64_t steps = 0;  // the counts of the sweep after the fix
+  int64_t stats[MAX_LEVEL + 1][2] = {};
+};
+
 struct TrialPool::Slot {
   LineCache* memo = nullptr;  // the solve's memo, shared by every thread
   SearchStorage search;
@@ -205,6 +234,7 @@ struct TrialPool::Slot {
   // `idle` cleared and need not take the mutex to leave it.
   std::atomic<bool> idle{false};
   int32_t min_depth = 0;
+  uint64_t max_top = UINT64_MAX;  // ... and only trials of scans of depth 0 up to this id
 };
 
 struct TrialPool::Impl {
@@ -229,6 +259,10 @@ struct TrialPool::Impl {
   std::atomic<int32_t> stretch_percent{100};  // threads running per CPU, in per cent, at least 100
   std::atomic<int64_t> load_read_at{0};
   alignas(64) std::atomic<uint64_t> next_job_id{1};
+  // The scan of depth 0 under way: trials of a scan opened ahead of it are
+  // run a batch at a time, so that threads come back to it as soon as its
+  // window moves.
+  alignas(64) std::atomic<uint64_t> current_top{0};
   // Trials committed and winners found so far, per depth limit and depth:
   // how many trials a scan there takes before it fixes a cell, which bounds
   // how far ahead trials are worth running. Each pass of the search has its
@@ -239,6 +273,21 @@ struct TrialPool::Impl {
   // The time a trial takes, per depth limit and depth, in nanoseconds: a
   // running mean of the trials run lately, 0 while none was measured.
   std::atomic<int64_t> trial_ns[MAX_LEVEL + 1][MAX_LEVEL + 1] = {};
+  // The next scans of depth 0, prepared ahead, for the solve's own thread:
+  // two, as one may be the source of the scan under way while the other is
+  // prepared. `next_scan` is the one the search has taken (take_next_scan)
+  // for its next run_parallel_scan; `lookahead_off` once memory for one ran out.
+  Lookahead lookaheads[2];
+  Lookahead* next_scan = nullptr;
+  bool lookahead_off = false;
+  // What preparing one took, as a running mean in nanoseconds (0: none yet).
+  // The solve's thread spends it instead of committing, so a scan is
+  // prepared only where the trials take several times as long.
+  int64_t lookahead_ns = 0;
+  // The scan and winner for which preparing was last declined, so that the
+  // solve's thread waits instead of asking again.
+  uint64_t declined_job = 0;
+  int32_t declined_winner = -1;
 
   void note_time(int limit, int depth, int64_t trials, int64_t nanoseconds) {
     if (trials <= 0) return;
@@ -259,18 +308,21 @@ struct TrialPool::Impl {
 
   void start(const SolveState& state);
   void worker(int index);
-  ScanJob* pick(int slot_index, int32_t min_depth);  // under `mutex`
+  ScanJob* pick(int slot_index, int32_t min_depth, uint64_t max_top);  // under `mutex`
   void open(ScanJob& job);
   void close(ScanJob& job);
   void offer(ScanJob& job);
   void advance(ScanJob& job);
   void read_load();
+  int32_t winner_to_prepare(const ScanJob& job);
+  void look_ahead(const LineRecord* table, ScanJob& job, const std::vector<OpenCell>& list);
+  void drop(Lookahead& lookahead);
   // Threads of the pool not asleep, the solve's own included.
   std::atomic<int32_t> live{1};
   int32_t awake() const { return live.load(std::memory_order_relaxed) - idle_count.load(std::memory_order_relaxed); }
-  bool work(int slot_index, int32_t min_depth, bool stay);
+  bool work(int slot_index, int32_t min_depth, bool stay, uint64_t max_top = UINT64_MAX);
   template <typename Ready>
-  bool idle_wait(int slot_index, int32_t min_depth, Ready ready);
+  bool idle_wait(int slot_index, int32_t min_depth, Ready ready, uint64_t max_top = UINT64_MAX);
 };
 
 namespace {
@@ -311,6 +363,26 @@ int32_t claim_trials(ScanJob& job, int32_t most, int32_t& taken) {
   }
 }
 
+// A state of the same picture as `source`, for the thread of `slot`.
+std::unique_ptr<TrialContext> make_context(TrialPool& pool, TrialPool::Slot& slot, int slot_index,
+                                           const SolveState& source) {
+  auto created = std::make_unique<TrialContext>();
+  SolveState& state = created->state;
+  static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
+  created->grids.attach(state);
+  // The same keys as the solve's: its memo is shared, and copy_grid copies
+  // the hashes.
+  take_line_keys(state, source);
+  if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
+  created->grids.attach_journal(state);
+  state.memo = slot.memo;
+  state.search = &slot.search;
+  state.pool = &pool;
+  state.pool_slot = slot_index;
+  state.message_out = source.message_out;
+  return created;
+}
+
 TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index, int depth, const SolveState& source) {
   std::unique_ptr<TrialContext>& context = slot.contexts[depth];
   if (context == nullptr) {
@@ -319,23 +391,7 @@ TrialContext& context_for(TrialPool& pool, TrialPool::Slot& slot, int slot_index
         impl.private_states.fetch_add(1, std::memory_order_relaxed) >= impl.private_state_limit) {
       throw std::bad_alloc();
     }
-    auto created = std::make_unique<TrialContext>();
-    SolveState& state = created->state;
-    static_cast<PuzzleLayout&>(state) = static_cast<const PuzzleLayout&>(source);
-    created->grids.attach(state);
-    // The same keys as the solve's: its memo is shared, and take_grid copies
-    // the hashes.
-    take_line_keys(state, source);
-    // The lines' deductions at depth 0 are the solve's, read only here.
-    state.zero_lines = source.zero_lines;
-    if (source.column_cells == nullptr) attach_grid_mirror(state, nullptr);
-    created->grids.attach_journal(state);
-    state.memo = slot.memo;
-    state.search = &slot.search;
-    state.pool = &pool;
-    state.pool_slot = slot_index;
-    state.message_out = source.message_out;
-    context = std::move(created);
+    context = make_context(pool, slot, slot_index, source);
   }
   return *context;
 }
@@ -350,6 +406,9 @@ void take_grid(TrialContext& context, const ScanJob& job) {
     context.job_id = job.id;
     context.clean = true;
   }
+  // The lines' deductions at depth 0 that hold for the scan's grid, read
+  // only here.
+  state.zero_lines = source.zero_lines;
   state.level_limit = source.level_limit;
   state.option_flags = source.option_flags;
   state.current_level = job.depth;
@@ -409,7 +468,13 @@ int8_t run_task(TrialPool& pool, TrialPool::Slot& slot, int slot_index, ScanJob&
     }
   }
   result.ready.store(1, std::memory_order_seq_cst);
-  if (job.committed.load(std::memory_order_seq_cst) == k) pool.impl->advance(job);
+  if (job.committed.load(std::memory_order_seq_cst) == k) {
+    pool.impl->advance(job);
+  } else if (outcome == TASK_FIXED && job.depth == 0) {
+    // The owner may prepare the scan after this fix while the trials
+    // before it run.
+    pool.impl->slots[static_cast<size_t>(job.owner)]->waker.wake();
+  }
   return outcome;
 }
 
@@ -523,17 +588,19 @@ void TrialPool::Impl::start(const SolveState& state) {
 namespace {
 
 // Where the job's next trial stands in the order one thread would take the
-// trials: the list position of each trial it is nested in, from the top
-// scan down, then its own next position. Returns the length.
-int order_key(const ScanJob& job, int32_t* key) {
-  int length = 0;
+// trials: the scan of depth 0 it belongs to (scans opened ahead come after
+// the scan before them), the list position of each trial it is nested in,
+// from the top scan down, then its own next position. Returns the length.
+int order_key(const ScanJob& job, int64_t* key) {
+  int length = 1;
   for (const TrialTicket* t = job.parent; t != nullptr; t = t->parent) key[length++] = t->index;
-  for (int i = 0; i < length / 2; ++i) std::swap(key[i], key[length - 1 - i]);
+  key[0] = static_cast<int64_t>(job.top_id);
+  std::reverse(key + 1, key + length);
   key[length++] = job.next.load(std::memory_order_relaxed);
   return length;
 }
 
-bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) {
+bool key_before(const int64_t* a, int a_length, const int64_t* b, int b_length) {
   for (int i = 0; i < a_length && i < b_length; ++i) {
     if (a[i] != b[i]) return a[i] < b[i];
   }
@@ -545,17 +612,17 @@ bool key_before(const int32_t* a, int a_length, const int32_t* b, int b_length) 
 // The open job at `min_depth` or deeper whose next trial comes first in the
 // one-thread order, among those that pay for one more thread (a job's owner
 // is always welcome): work there is the least likely to be thrown away.
-ScanJob* TrialPool::Impl::pick(int slot_index, int32_t min_depth) {
+ScanJob* TrialPool::Impl::pick(int slot_index, int32_t min_depth, uint64_t max_top) {
   ScanJob* best = nullptr;
-  int32_t best_key[MAX_LEVEL + 2];
+  int64_t best_key[MAX_LEVEL + 3];
   int best_length = 0;
   for (ScanJob* job : jobs) {
-    if (job->depth < min_depth || !claimable(*job) ||
+    if (job->depth < min_depth || job->top_id > max_top || !claimable(*job) ||
         (job->owner != slot_index && (job->workers.load(std::memory_order_relaxed) >= helpers_wanted(*job) ||
                                       awake() > awake_cap.load(std::memory_order_relaxed)))) {
       continue;
     }
-    int32_t key[MAX_LEVEL + 2];
+    int64_t key[MAX_LEVEL + 3];
     const int length = order_key(*job, key);
     if (best == nullptr || key_before(key, length, best_key, best_length)) {
       best = job;
@@ -591,12 +658,15 @@ void TrialPool::Impl::offer(ScanJob& job) {
   // The job's owner first, whom the count of helpers leaves out.
   if (trials > 0) {
     const auto owner = std::find(idle.begin(), idle.end(), job.owner);
-    if (owner != idle.end()) wake_at(static_cast<size_t>(owner - idle.begin()));
+    if (owner != idle.end() && slots[static_cast<size_t>(job.owner)]->max_top >= job.top_id) {
+      wake_at(static_cast<size_t>(owner - idle.begin()));
+    }
   }
   // Then the most recently idle: it may still be spinning, and its caches
   // are warm.
   for (size_t i = idle.size(); room > 0 && woken_count < MAX_WOKEN && i-- > 0;) {
-    if (slots[static_cast<size_t>(idle[i])]->min_depth > job.depth) continue;
+    const Slot& slot = *slots[static_cast<size_t>(idle[i])];
+    if (slot.min_depth > job.depth || slot.max_top < job.top_id) continue;
     wake_at(i);
     --room;
   }
@@ -650,15 +720,16 @@ void TrialPool::Impl::advance(ScanJob& job) {
 // Sleeps until woken or `ready()`, unless there is work at `min_depth` or
 // deeper. False when the pool is stopping.
 template <typename Ready>
-bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready) {
+bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready, uint64_t max_top) {
   Slot& slot = *slots[static_cast<size_t>(slot_index)];
   uint32_t seen = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping) return false;
-    if (pick(slot_index, min_depth) != nullptr) return true;
+    if (pick(slot_index, min_depth, max_top) != nullptr) return true;
     slot.idle.store(true, std::memory_order_seq_cst);
     slot.min_depth = min_depth;
+    slot.max_top = max_top;
     idle.push_back(slot_index);
     idle_count.fetch_add(1, std::memory_order_seq_cst);
     seen = slot.waker.seen();
@@ -678,12 +749,12 @@ bool TrialPool::Impl::idle_wait(int slot_index, int32_t min_depth, Ready ready) 
 // Runs trials of the open job at `min_depth` or deeper that comes first in
 // the one-thread order: one batch, or while the job has any when `stay`.
 // False when there was none.
-bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
+bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay, uint64_t max_top) {
   ScanJob* job = nullptr;
   uint32_t seen_openings = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    job = pick(slot_index, min_depth);
+    job = pick(slot_index, min_depth, max_top);
     if (job == nullptr) return false;
     job->workers.fetch_add(1, std::memory_order_relaxed);
     seen_openings = openings.load(std::memory_order_relaxed);
@@ -696,7 +767,10 @@ bool TrialPool::Impl::work(int slot_index, int32_t min_depth, bool stay) {
   for (int32_t taken = 0, k; (k = claim_trials(*job, job->batch, taken)) >= 0;) {
     run_timed(*pool, slot, slot_index, *job, k, taken);
     ran = true;
-    if (!stay || openings.load(std::memory_order_relaxed) != seen_openings) break;
+    if (!stay || openings.load(std::memory_order_relaxed) != seen_openings ||
+        job->top_id != current_top.load(std::memory_order_relaxed)) {
+      break;
+    }
   }
   const int owner = job->owner;
   if (job->workers.fetch_sub(1, std::memory_order_seq_cst) == CLOSING + 1 && slot_index != owner) {
@@ -779,45 +853,179 @@ ScanPlan plan_scan(const SolveState& state, size_t candidates) {
   return ScanPlan::POOL;
 }
 
+namespace {
+
+// Fills the job for the scan over `list` on `source`: the candidates (open
+// cells not tried) and what the pool knows of their trials. False when there
+// is no candidate.
+bool prepare_job(TrialPool::Impl& pool, ScanJob& job, const LineRecord* table, const SolveState& source,
+                 const std::vector<OpenCell>& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].tried != 0 || source.cells[list[i].cell_index] != CELL_UNKNOWN) continue;
+    job.cells.push_back(list[i].cell_index);
+    job.positions.push_back(static_cast<int32_t>(i));
+  }
+  if (job.cells.empty()) return false;
+  job.table = table;
+  job.source = &source;
+  job.parent = source.ticket;
+  job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
+  job.top_id = job.parent != nullptr ? job.parent->job->top_id : job.id;
+  job.depth = source.current_level;
+  job.count = static_cast<int32_t>(job.cells.size());
+  job.window = pool.window_for(source.level_limit, source.current_level);
+  job.reach = pool.widest_window();
+  job.widest = pool.result_slots();
+  job.owner = source.pool_slot;
+  job.cost = pool.trial_ns[source.level_limit][source.current_level].load(std::memory_order_relaxed);
+  job.join_ns = pool.pool->join_ns();
+  job.batch = job.cost == 0 ? 1 : static_cast<int32_t>(std::clamp<int64_t>(BATCH_NS / job.cost, 1, MAX_BATCH));
+  job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
+  return true;
+}
+
+}  // namespace
+
+void TrialPool::Impl::drop(Lookahead& lookahead) {
+  if (lookahead.open) {
+    lookahead.job->cancel_from.store(0, std::memory_order_relaxed);
+    close(*lookahead.job);
+    lookahead.open = false;
+  }
+  lookahead.after_job = 0;
+  lookahead.winner = -1;
+}
+
+// The job's winner so far when the scan after it is worth preparing now:
+// its trial fixed its cell and trials before it still run, and no scan was
+// prepared for it yet. -1 otherwise.
+int32_t TrialPool::Impl::winner_to_prepare(const ScanJob& job) {
+  const int32_t from = job.cancel_from.load(std::memory_order_seq_cst);
+  if (from == NOT_CANCELLED || from > job.count) return -1;
+  const int32_t winner = from - 1;
+  if (winner <= job.committed.load(std::memory_order_seq_cst)) return -1;  // nothing to wait for
+  // Its slot keeps it: the trials ahead stop short of the next trial that
+  // takes the slot, as long as one before the winner is not committed.
+  const TaskResult& result = job.results[static_cast<size_t>(winner % job.widest)];
+  if (result.ready.load(std::memory_order_seq_cst) == 0 ||
+      result.outcome.load(std::memory_order_relaxed) != TASK_FIXED) {
+    return -1;
+  }
+  if (declined_job == job.id && declined_winner == winner) return -1;
+  for (const Lookahead& lookahead : lookaheads) {
+    if (lookahead.after_job == job.id && lookahead.winner == winner) return -1;
+  }
+  return winner;
+}
+
+// Prepares the scan that follows the job's winner so far, once that trial is
+// done and trials before it still run (see Lookahead). A scan of depth 0 on
+// the solve's own thread calls it while it waits.
+void TrialPool::Impl::look_ahead(const LineRecord* table, ScanJob& job, const std::vector<OpenCell>& list) {
+  const int32_t winner = winner_to_prepare(job);
+  if (winner < 0) return;
+  if (lookahead_ns != 0 && pool->join_ns() != 0 &&
+      lookahead_ns * LOOKAHEAD_SHARE > trial_ns[job.source->level_limit][0].load(std::memory_order_relaxed)) {
+    declined_job = job.id;
+    declined_winner = winner;
+    return;
+  }
+  struct Timer {
+    int64_t& mean;
+    int64_t from;
+    ~Timer() {
+      const int64_t spent = std::max<int64_t>(1, scan_clock() - from);
+      mean = mean == 0 ? spent : mean + (spent - mean) / 4;
+    }
+  } timer{lookahead_ns, scan_clock()};
+  Lookahead* free = nullptr;
+  for (Lookahead& lookahead : lookaheads) {
+    if (lookahead.after_job == job.id) drop(lookahead);  // a trial before its winner fixed its cell
+    if (free == nullptr && lookahead.after_job == 0 && !lookahead.open) free = &lookahead;
+  }
+  if (free == nullptr) {
+    declined_job = job.id;
+    declined_winner = winner;
+    return;
+  }
+  Lookahead& next = *free;
+  const SolveState& source = *job.source;
+  const TaskResult& result = job.results[static_cast<size_t>(winner % job.widest)];
+  try {
+    if (next.context == nullptr) next.context = make_context(*pool, *slots[0], 0, source);
+    SolveState& state = next.context->state;
+    copy_grid(state, source);
+    next.context->clean = false;
+    state.message_out = nullptr;  // a contradiction here is reported by the search itself
+    state.level_limit = source.level_limit;
+    state.option_flags = source.option_flags;
+    state.current_level = 0;
+    state.ticket = nullptr;
+    // Counted on from the source's steps, so that the plan below sees the
+    // search's age.
+    state.step_count = source.step_count;
+    std::memset(state.level_stats, 0, sizeof state.level_stats);
+    state.zero_lines = nullptr;
+    if (source.zero_lines != nullptr && source.packed_words != nullptr) {
+      next.zero_lines.assign(source.zero_lines, source.zero_lines + source.width + source.height);
+      state.zero_lines = next.zero_lines.data();
+    }
+    next.after_job = job.id;
+    next.winner = winner;
+    // As run_parallel_scan commits the winner, then the search's sweep.
+    take_line_statuses(state, result.statuses.data(), result.pending);
+    set_unknown_cell(state, job.cells[static_cast<size_t>(winner)], result.value);
+    if (sweep_lines(table, state) != 0 || state.known_cells == state.total_cells) return;
+    next.steps = state.step_count - source.step_count;
+    std::memcpy(next.stats, state.level_stats, sizeof next.stats);
+    std::vector<OpenCell>& cells = next.storage.lists[0];
+    cells = list;
+    for (int32_t i = 0; i < winner; ++i) cells[static_cast<size_t>(job.positions[static_cast<size_t>(i)])].tried = 1;
+    compact_after_fix(cells, static_cast<size_t>(job.positions[static_cast<size_t>(winner)]), state, next.storage);
+    if (cells.empty()) return;
+    sort_by_neighbours(cells, state, next.storage.sorted);
+    if (plan_scan(state, cells.size()) != ScanPlan::POOL) return;
+    next.job = std::make_unique<ScanJob>();
+    if (!prepare_job(*this, *next.job, table, state, cells)) return;
+    open(*next.job);
+    next.open = true;
+  } catch (const std::bad_alloc&) {
+    lookahead_off = true;  // the search goes on as it would without
+  }
+}
+
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list) {
   TrialPool::Impl& pool = *state.pool->impl;
   pool.start(state);
   ScanOutcome outcome;
+  const int depth = state.current_level;
 
-  ScanJob job;
-  try {
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i].tried != 0 || state.cells[list[i].cell_index] != CELL_UNKNOWN) continue;
-      job.cells.push_back(list[i].cell_index);
-      job.positions.push_back(static_cast<int32_t>(i));
+  // The scan taken from a lookahead is open already, on the lookahead's
+  // state, which holds the same grid as `state`.
+  Lookahead* taken = nullptr;
+  if (depth == 0) std::swap(taken, pool.next_scan);
+  ScanJob own_job;
+  ScanJob& job = taken != nullptr ? *taken->job : own_job;
+  if (taken == nullptr) {
+    try {
+      if (!prepare_job(pool, job, table, state, list)) return outcome;
+      if (depth == 0) pool.current_top.store(job.id, std::memory_order_relaxed);
+      pool.open(job);
+    } catch (const std::bad_alloc&) {
+      // Nothing of the scan has run yet: it runs on one thread instead.
+      outcome.out_of_memory = true;
+      return outcome;
     }
-    if (job.cells.empty()) return outcome;
-    job.table = table;
-    job.source = &state;
-    job.parent = state.ticket;
-    job.id = pool.next_job_id.fetch_add(1, std::memory_order_relaxed);
-    job.depth = state.current_level;
-    job.count = static_cast<int32_t>(job.cells.size());
-    job.window = pool.window_for(state.level_limit, state.current_level);
-    job.reach = pool.widest_window();
-    job.widest = pool.result_slots();
-    job.owner = state.pool_slot;
-    job.cost = pool.trial_ns[state.level_limit][state.current_level].load(std::memory_order_relaxed);
-    job.join_ns = state.pool->join_ns();
-    job.batch = job.cost == 0 ? 1 : static_cast<int32_t>(std::clamp<int64_t>(BATCH_NS / job.cost, 1, MAX_BATCH));
-    job.results = std::make_unique<TaskResult[]>(static_cast<size_t>(job.widest));
-    pool.open(job);
-  } catch (const std::bad_alloc&) {
-    // Nothing of the scan has run yet: it runs on one thread instead.
-    outcome.out_of_memory = true;
-    return outcome;
+  } else {
+    pool.current_top.store(job.id, std::memory_order_relaxed);
   }
 
   // The owner runs trials like any thread, its scan's or those nested in
   // them first, as they come in the one-thread order, and sleeps while there
   // are none, until the first trial not yet committed is done and is its to
-  // commit, or every trial is committed.
-  const int depth = state.current_level;
+  // commit, or every trial is committed. At depth 0 it prepares the next
+  // scan once a winner waits for the trials before it.
+  const bool looks_ahead = depth == 0 && !pool.lookahead_off;
   int32_t k = 0;
   for (;;) {
     pool.advance(job);
@@ -839,16 +1047,37 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
       outcome.cancelled = true;
       return outcome;
     }
-    if (pool.work(state.pool_slot, depth, false)) continue;
-    pool.idle_wait(state.pool_slot, depth, [&job, &head, k] {
-      return job.committed.load(std::memory_order_seq_cst) != k || head.ready.load(std::memory_order_seq_cst) != 0;
-    });
+    if (looks_ahead) pool.look_ahead(table, job, list);
+    // The owner keeps to its own scan's trials, and those nested in them,
+    // so that it commits the winner as soon as the trials before it end.
+    if (pool.work(state.pool_slot, depth, false, job.top_id)) continue;
+    pool.idle_wait(
+        state.pool_slot, depth,
+        [&] {
+          return job.committed.load(std::memory_order_seq_cst) != k ||
+                 head.ready.load(std::memory_order_seq_cst) != 0 || (looks_ahead && pool.winner_to_prepare(job) >= 0);
+        },
+        job.top_id);
   }
   const int8_t decided = k < job.count
                              ? job.results[static_cast<size_t>(k % job.widest)].outcome.load(std::memory_order_relaxed)
                              : static_cast<int8_t>(TASK_UNDECIDED);
   if (decided == TASK_NO_MEMORY) job.cancel_from.store(k, std::memory_order_relaxed);
   pool.close(job);
+  // The scan that follows this one's winner, when it was prepared for that
+  // winner; every other one is dropped.
+  Lookahead* next = nullptr;
+  if (depth == 0) {
+    if (taken != nullptr) taken->open = false;
+    for (Lookahead& lookahead : pool.lookaheads) {
+      if (lookahead.after_job != job.id) continue;
+      if (decided == TASK_FIXED && lookahead.winner == k && lookahead.open) {
+        next = &lookahead;
+      } else {
+        pool.drop(lookahead);
+      }
+    }
+  }
   if (decided == TASK_DROPPED) {  // only when this state's own trial was cancelled
     outcome.cancelled = true;
     return outcome;
@@ -887,7 +1116,31 @@ ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::v
   const int32_t cell = job.cells[static_cast<size_t>(k)];
   set_unknown_cell(state, cell, result.value);
   outcome.fixed = static_cast<int32_t>(job.positions[static_cast<size_t>(k)]);
+  if (next != nullptr) {
+    pool.next_scan = next;
+    outcome.next_open = true;
+  }
   return outcome;
+}
+
+void take_next_scan(SolveState& state, std::vector<OpenCell>& list) {
+  TrialPool::Impl& pool = *state.pool->impl;
+  Lookahead& next = *pool.next_scan;
+  const SolveState& prepared = next.context->state;
+  copy_grid(state, prepared);
+  state.step_count += next.steps;
+  for (int level = 0; level <= MAX_LEVEL; ++level) {
+    state.level_stats[level][0] += next.stats[level][0];
+    state.level_stats[level][1] += next.stats[level][1];
+  }
+  // The trials of the scan before, which read the solve's lines of depth 0,
+  // have all ended.
+  if (prepared.zero_lines != nullptr) {
+    std::memcpy(state.zero_lines, prepared.zero_lines,
+                static_cast<size_t>(state.width + state.height) * sizeof *state.zero_lines);
+  }
+  list = next.storage.lists[0];
+  next.after_job = 0;  // open still, as the scan the search runs next
 }
 
 int trial_threads_for_run(bool* every_cpu) {

@@ -54,6 +54,10 @@ struct ScanOutcome {
   // it are committed (marked tried), and the scan goes on on one thread from
   // there, on the scan's own state, which needs no more memory.
   bool out_of_memory = false;
+  // At depth 0 only: the scan that follows the winner's fix is open on the
+  // pool already, prepared while the trials before the winner ran; the
+  // search takes it with take_next_scan instead of sweeping after the fix.
+  bool next_open = false;
 };
 
 // The worker threads of one solve, the states they run trials on, and the
@@ -72,7 +76,8 @@ struct TrialPool {
   // `threads` counts the solve's own thread; at least 2. Scans at depth 0
   // run on the pool once the solve has taken `start_after_steps` steps.
   // `join_ns` 0 takes every scan that may run on the pool there, with as
-  // many threads as will come (tests use it to exercise the threads).
+  // many threads as will come, and prepares every scan of depth 0 ahead
+  // that it can (tests use it to exercise the threads).
   TrialPool(int threads, LineCache* solve_memo, int64_t start_after_steps = START_AFTER_STEPS,
             int64_t join_ns = JOIN_NS);
   ~TrialPool();
@@ -134,6 +139,13 @@ void note_scan_time(const SolveState& state, int64_t trials, bool fixed, int64_t
 // completed the grid). The journal push and sweep after a fix are the
 // caller's, as in the one-thread scan.
 ScanOutcome run_parallel_scan(const LineRecord* table, SolveState& state, std::vector<OpenCell>& list);
+
+// After a scan of depth 0 whose outcome has `next_open`: gives `state` the
+// grid, statuses and counts of the sweep after the winner's fix, and `list`
+// the next scan's open cells, compacted and ordered, as the search would
+// have made them itself. The next run_parallel_scan of `state` takes that
+// scan, trials already run included.
+void take_next_scan(SolveState& state, std::vector<OpenCell>& list);
 
 // Threads for the trial search: KEROL_THREADS when it is a number from 1 up,
 // else every CPU the process may run on (then `every_cpu` is set, if given).
