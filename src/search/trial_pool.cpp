@@ -80,6 +80,10 @@ enum TaskOutcome : int8_t { TASK_UNDECIDED, TASK_FIXED, TASK_COMPLETE, TASK_DROP
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
 
+// A running mean of times in nanoseconds (0 while there is none) after one
+// more time, which weighs a quarter.
+inline int64_t running_mean(int64_t mean, int64_t sample) { return mean == 0 ? sample : mean + (sample - mean) / 4; }
+
 // Pauses a thread about to sleep spends looking for its wake-up first: work
 // comes in bursts, and a wake-up that comes within a microsecond or two
 // costs no system call on either side.
@@ -293,8 +297,7 @@ struct TrialPool::Impl {
     if (trials <= 0) return;
     const int64_t each = std::max<int64_t>(1, nanoseconds / trials);
     std::atomic<int64_t>& mean = trial_ns[limit][depth];
-    const int64_t old = mean.load(std::memory_order_relaxed);
-    mean.store(old == 0 ? each : old + (each - old) / 4, std::memory_order_relaxed);
+    mean.store(running_mean(mean.load(std::memory_order_relaxed), each), std::memory_order_relaxed);
   }
 
   int32_t widest_window() const { return WINDOW_PER_THREAD * thread_count; }
@@ -933,10 +936,7 @@ void TrialPool::Impl::look_ahead(const LineRecord* table, ScanJob& job, const st
   struct Timer {
     int64_t& mean;
     int64_t from;
-    ~Timer() {
-      const int64_t spent = std::max<int64_t>(1, scan_clock() - from);
-      mean = mean == 0 ? spent : mean + (spent - mean) / 4;
-    }
+    ~Timer() { mean = running_mean(mean, std::max<int64_t>(1, scan_clock() - from)); }
   } timer{lookahead_ns, scan_clock()};
   Lookahead* free = nullptr;
   for (Lookahead& lookahead : lookaheads) {
@@ -1139,8 +1139,8 @@ void take_next_scan(SolveState& state, std::vector<OpenCell>& list) {
     std::memcpy(state.zero_lines, prepared.zero_lines,
                 static_cast<size_t>(state.width + state.height) * sizeof *state.zero_lines);
   }
-  list = next.storage.lists[0];
-  next.after_job = 0;  // open still, as the scan the search runs next
+  list.swap(next.storage.lists[0]);  // the lookahead fills its list afresh each time
+  next.after_job = 0;                // open still, as the scan the search runs next
 }
 
 int trial_threads_for_run(bool* every_cpu) {
